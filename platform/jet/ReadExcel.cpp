@@ -5,6 +5,7 @@
 #include "platform/jet/Collection.h"
 #include "platform/jet/Constants.h"
 #include "platform/jet/EngineError.h"
+#include "platform/jet/ExportFormats.h"
 #include "platform/system/TextEncoding.h"
 
 #include <QString>
@@ -747,13 +748,33 @@ private:
 
     double DateNumber(double number) const { return Base1904 ? number + 1462 : number; }
 
+    // The automation date of a date cell. The serial numbers count 29
+    // February 1900, which never was (serial 60), as the spreadsheets do:
+    // below it a serial is one less than the automation date of its day.
+    // Before 1900 they run on as numbers do, whole days back from 30
+    // December 1899 and the time of day forward, where an automation date
+    // counts its time of day forward from its own day.
+    double AutomationDate(double serial) const
+    {
+        const double date = DateNumber(serial);
+        if (date >= 1 && date < 60)
+            return date + 1;
+        if (date < 0) {
+            const double day = std::floor(date);
+            return day - (date - day);
+        }
+        return date;
+    }
+
     std::string Text(const CellValue& value) const
     {
         switch (value.Kind) {
         case CellKind::Text: return value.Text;
         case CellKind::Boolean: return value.Number != 0 ? "True" : "False";
         case CellKind::Number:
-            return value.Date ? Variant::Date(DateNumber(value.Number)).AsString() : Variant(value.Number).AsString();
+            // A number among texts reads back as the same number.
+            return value.Date ? Variant::Date(AutomationDate(value.Number)).AsString()
+                              : exporting::NumberText(value.Number, false);
         }
         return {};
     }
@@ -764,7 +785,7 @@ private:
         case dbLong: return Variant(static_cast<int>(value.Number));
         case dbDouble: return Variant(value.Number);
         case dbBoolean: return Variant(value.Number != 0);
-        case dbDate: return Variant::Date(DateNumber(value.Number));
+        case dbDate: return Variant::Date(AutomationDate(value.Number));
         default: return Variant(Text(value));
         }
     }

@@ -2,6 +2,8 @@
 #include "JetFixture.h"
 #include "PxlibRead.h"
 
+#include "platform/jet/ExportFormats.h"
+
 #include <cstring>
 #include <QProcess>
 
@@ -506,6 +508,45 @@ TEST_F(FormatDatabase, FilesWrittenByOtherProgramsOpen)
     jet::IndexPtr key = paradox->TableDefs().Item("people")->Indexes().Item(0);
     EXPECT_EQ(key->Name(), "people");
     EXPECT_TRUE(key->Primary());
+}
+
+// The serial numbers of a workbook count the 29 February 1900 that never
+// was; before 1900 the spreadsheet programs write them negative, whole days
+// back from 30 December 1899 and the time of day forward. A number in a
+// column of texts reads back as the same number.
+TEST_F(FormatDatabase, WorkbookDatesAndNumbersAmongTextsReadAsTheyWereWritten)
+{
+    MakeTable("Days", {{"Id", jet::dbLong}, {"Day", jet::dbDate}});
+    Db->Execute("INSERT INTO Days VALUES (1, #1/1/1900#)");
+    Db->Execute("INSERT INTO Days VALUES (2, #2/28/1900 06:00:00#)");
+    Db->Execute("INSERT INTO Days VALUES (3, #3/1/1900#)");
+    const std::string days = PathOf("days.xls");
+    Db->Execute("SELECT * INTO [Days] IN \"" + days + "\"[Excel 8.0;] FROM Days");
+    EXPECT_EQ(Rows(Workspace->OpenDatabase(days, false, true, "Excel 8.0;"), "SELECT * FROM Days ORDER BY Id"),
+              (std::vector<std::string>{"1|01/01/1900", "2|02/28/1900 06:00:00", "3|03/01/1900"}));
+
+    using Cell = jet::formats::WorkbookCell;
+    const auto number = [](std::size_t row, std::size_t column, double value, bool date) {
+        return Cell{row, column, Cell::Kind::Number, "", value, date};
+    };
+    const auto text = [](std::size_t row, std::size_t column, const char* value) {
+        return Cell{row, column, Cell::Kind::Text, value, 0, false};
+    };
+    const std::vector<Cell> cells = {text(0, 0, "Day"),
+                                     text(0, 1, "Mixed"),
+                                     number(1, 0, -18094.4484375, true),
+                                     number(1, 1, 123456789.12345679, false),
+                                     number(2, 0, 1, true),
+                                     text(2, 1, "text"),
+                                     number(3, 0, 59.25, true),
+                                     number(3, 1, 1.7976931348623157e308, false),
+                                     number(4, 0, 61, true),
+                                     number(4, 1, 0.1, false)};
+    const std::string other = PathOf("other.xls");
+    WriteFile(other, jet::exporting::WriteWorkbook(8, {{"Cells", nullptr, &cells}}, {}));
+    EXPECT_EQ(Rows(Workspace->OpenDatabase(other, false, true, "Excel 8.0;"), "SELECT * FROM Cells"),
+              (std::vector<std::string>{"06/15/1850 13:14:15|123456789.12345679", "01/01/1900|text",
+                                        "02/28/1900 06:00:00|1.7976931348623157e+308", "03/01/1900|0.1"}));
 }
 
 TEST_F(FormatDatabase, DamagedOrMissingFilesGiveTheEngineErrors)
