@@ -23,6 +23,7 @@
 #include "platform/jet/ExportFormats.h"
 #include "platform/jet/FormatTables.h"
 
+#include "platform/jet/Collection.h"
 #include "platform/jet/Constants.h"
 #include "platform/jet/EngineError.h"
 #include "platform/system/DateTime.h"
@@ -794,6 +795,11 @@ public:
         CheckFileName(file.filename().string());
         CheckFolder(file.parent_path().string());
         const std::string path = TargetPath(file.parent_path().string(), file.filename().string(), ".xls");
+        // A workbook of Excel 5.0 or later takes another sheet; a worksheet
+        // file of 3.0 or 4.0 holds its one sheet only.
+        std::error_code error;
+        if (Version >= 5 && std::filesystem::exists(path, error))
+            return AddSheet(path, target.TableName, rows);
         RefuseExisting(path, target.TableName);
 
         const Table table = ReadTable(rows);
@@ -803,6 +809,31 @@ public:
     }
 
 private:
+    // The workbook written whole again with the rows as a sheet after its
+    // own, in the version it was read in: its sheets keep the values of
+    // their cells, and its named ranges stay. 3010 when it has a sheet or
+    // range of that name already, holds one sheet only or is no workbook.
+    static long AddSheet(const std::string& path, const std::string& sheetName, Recordset& rows)
+    {
+        formats::Workbook book;
+        try {
+            book = formats::ReadWorkbook(formats::ReadWholeFile(path), path);
+        } catch (const EngineError&) {
+            book.Version = 0;
+        }
+        const auto named = [&](const auto& part) { return SameName(part.Name, sheetName); };
+        if (book.Version < 5 || std::any_of(book.Sheets.begin(), book.Sheets.end(), named)
+            || std::any_of(book.Ranges.begin(), book.Ranges.end(), named))
+            throw EngineError(errTableExists, "Table '" + sheetName + "' already exists.", ExcelSource);
+        const Table table = ReadTable(rows);
+        std::vector<SheetContents> sheets;
+        for (const formats::WorkbookSheet& sheet : book.Sheets)
+            sheets.push_back({sheet.Name, nullptr, &sheet.Cells});
+        sheets.push_back({sheetName, &table, nullptr});
+        WriteTargetFiles({{path, WriteWorkbook(book.Version, sheets, book.Ranges)}});
+        return static_cast<long>(table.Rows.size());
+    }
+
     int Version;
 };
 

@@ -17,7 +17,9 @@
 // sheet.
 //
 // Every writer makes new files only: a target that exists raises 3010 and
-// stays as it is, as a make-table statement never replaces a table. Every
+// stays as it is, as a make-table statement never replaces a table; only a
+// workbook of Excel 5.0 or later takes a sheet of a name it does not have
+// (it is written whole again, as FormatDatabase.h writes workbooks). Every
 // file is written to a temporary file beside the target and renamed over it
 // when complete, so a failure leaves nothing half-written. Names that could
 // break out of their folder, bracket or quotes ("/", "\", "]", a double quote,

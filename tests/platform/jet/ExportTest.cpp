@@ -126,6 +126,30 @@ TEST_F(ExportTest, Biff8WorkbookGoesOnInFurtherSheetsAndHoldsLongTexts)
     EXPECT_EQ(lines[65539], "65535|t65535");
 }
 
+TEST_F(ExportTest, AWorkbookOfExcel5OrLaterTakesASheetOfANewName)
+{
+    const Strings first = {"sheet:First",
+                           "Id|Name|Price|Amount|Ok|Taken|Note",
+                           "1|Alpha|1.5|12.3456|True|2003-1-2 0:0:0|first",
+                           "2|长度 \"mm\", 甲|-2.25|0|False|2005-3-4 13:14:15|-",
+                           "3|-|-|-|-|-|多行<CRLF>memo"};
+    for (const char* format : {"Excel 5.0", "Excel 8.0"}) {
+        SCOPED_TRACE(format);
+        const std::string file = Out + "/" + std::string(format).substr(6, 1) + ".xls";
+        Export("[First] IN \"" + file + "\"[" + format + ";]");
+        Db->Execute("SELECT Id, Name INTO [Second] IN \"" + file + "\"[" + format + ";] FROM Sample WHERE Id < 3");
+        EXPECT_EQ(Db->RecordsAffected(), 2);
+        Strings expected = first;
+        for (const char* line : {"sheet:Second", "Id|Name", "1|Alpha", "2|长度 \"mm\", 甲"})
+            expected.push_back(line);
+        EXPECT_EQ(ReadWorkbook(file), expected);
+        // Only a sheet of a name the workbook has, in any case, is refused.
+        const std::string before = ReadFile(file);
+        EXPECT_EQ(ErrorOf([&] { Export("[SECOND] IN \"" + file + "\"[" + format + ";]"); }), jet::errTableExists);
+        EXPECT_EQ(ReadFile(file), before);
+    }
+}
+
 TEST_F(ExportTest, OldWorksheetRefusesRowsBeyondItsSheetAndCellsBeyond255Bytes)
 {
     MakeTable("Long", {{"Text", jet::dbMemo}});
