@@ -19,7 +19,9 @@
 // least the column's size, at most 255), or memo fields when the column is
 // a memo or a text is longer; binary values blob fields; booleans logical fields (from version 5; before, short
 // integers -1 and 0); byte and integer columns short integers; long integers
-// long fields (from version 5, before numbers); other numbers number fields;
+// long fields (from version 5, before numbers); a column holding -32768 or
+// -2147483648, the bytes of Null in short and long fields, the next wider
+// field; other numbers number fields;
 // currency money fields; dates date fields when they are whole days, else
 // time-stamp fields (from version 5; before, alpha fields
 // "yyyy-mm-dd hh:mm:ss"). Field names are cut to 25 bytes and made unique.
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,8 @@ const char* const ParadoxSource = "DAO.Database";
 // blob file; the field holds them and a ten-byte reference.
 // The most Paradox allows, so that short memos need no blob file.
 constexpr int BlobLeader = 240;
+// The blob file is counted in blocks of 4 KB.
+constexpr std::size_t BlobBlockSize = 4096;
 // Where a table file keeps its file version, and the version's codes for
 // 3.0 and 4.x.
 constexpr std::size_t FileVersionOffset = 0x39;
@@ -364,6 +369,9 @@ public:
         doc.reset();
         Files files{std::move(output.Table.Bytes()), NeedsBlobFile() ? std::move(output.Blobs.Bytes()) : std::string(),
                     std::move(output.Index.Bytes())};
+        // pxlib ends the blob file where the last blob's data ends, inside
+        // its block; the readers want whole blocks.
+        files.Blobs.resize((files.Blobs.size() + BlobBlockSize - 1) / BlobBlockSize * BlobBlockSize, '\0');
         if (Version == 3 || Version == 4) {
             const char code = Version == 3 ? FileVersion3 : FileVersion4;
             files.Table = Version == 3 ? Paradox3Layout(std::move(files.Table)) : WithVersion(std::move(files.Table), code);
@@ -437,10 +445,11 @@ private:
         } else if (column.Type == dbBoolean) {
             field.Type = Version >= 5 ? pxfLogical : pxfShort;
             field.Length = Version >= 5 ? 1 : 2;
-        } else if (column.Type == dbByte || column.Type == dbInteger) {
+        } else if ((column.Type == dbByte || column.Type == dbInteger) && !Holds(c, INT16_MIN)) {
             field.Type = pxfShort;
             field.Length = 2;
-        } else if (column.Type == dbLong && Version >= 5) {
+        } else if ((column.Type == dbByte || column.Type == dbInteger || column.Type == dbLong) && Version >= 5
+                   && !Holds(c, INT32_MIN)) {
             field.Type = pxfLong;
             field.Length = 4;
         } else if (column.Type == dbCurrency) {
@@ -470,6 +479,16 @@ private:
             textField(longest);
         }
         return field;
+    }
+
+    // Whether a value of the column is `number`: the smallest short and
+    // long integers are the bytes of Paradox's Null in those fields, so a
+    // column holding one takes the next wider field.
+    bool Holds(std::size_t column, int number) const
+    {
+        return std::any_of(Source.Rows.begin(), Source.Rows.end(), [&](const auto& row) {
+            return !row[column].IsClear() && row[column].AsInteger() == number;
+        });
     }
 
     void PutValue(pxdoc_t* doc, char* data, const ParadoxField& field, const Variant& value, std::string& text) const

@@ -58,7 +58,6 @@ enum Limit : unsigned {
     NumbersAreDoubles = 16,    // whole numbers and currency are doubles: 64-bit values beyond 2^53 round
     MemoInRecordOnly = 32,     // pxlib cannot read a memo longer than the record's 240 bytes (the blob file)
     BooleansAreNumbers = 64,   // Paradox 4 keeps booleans as short integers -1 and 0
-    SmallestIsNull = 128,      // Paradox's Null is the smallest short and long integer (-32768, -2^31)
     ColumnDecimals = 256,      // dBase numbers have one count of decimals per column, within 20 characters
 };
 
@@ -343,16 +342,6 @@ protected:
                     want.reset();
             }
         }
-        if (limits & SmallestIsNull) {
-            // Paradox's Null is the bytes of the smallest short or long
-            // integer: pxlib reads a short as Null, a long as the number.
-            const bool smallest = !stored.IsNull()
-                && ((type == jet::dbInteger && stored.AsInt64() == INT16_MIN)
-                    || (type == jet::dbLong && stored.AsInt64() == INT32_MIN));
-            if ((smallest || stored.IsNull()) && (type == jet::dbInteger || type == jet::dbLong)
-                && (!read || *read == std::to_string(type == jet::dbInteger ? INT16_MIN : INT32_MIN)))
-                return "";
-        }
         // Where the reader cannot tell a Null text from an empty one.
         if (stored.IsNull() && textual && (limits & NullTextReadsEmpty) && (!read || read->empty()))
             return "";
@@ -475,7 +464,7 @@ TEST_F(ExportReadBack, DbaseAndFoxProTablesGiveEveryValueTheyHold)
 
 TEST_F(ExportReadBack, ParadoxTablesGiveEveryValueTheyHold)
 {
-    const unsigned limits = EmptyTextReadsNull | NumbersAreDoubles | MemoInRecordOnly | SmallestIsNull;
+    const unsigned limits = EmptyTextReadsNull | NumbersAreDoubles | MemoInRecordOnly;
     ExportAndCompare({"Paradox 4.X", "[px4] IN \"" + Out + "\"[Paradox 4.X;]", Out + "/px4.db", Reader::Paradox,
                       {"Wide"}, "", limits | BooleansAreNumbers});
     for (const char* version : {"5", "7"})
@@ -483,8 +472,12 @@ TEST_F(ExportReadBack, ParadoxTablesGiveEveryValueTheyHold)
                           Out + "/px" + version + ".db", Reader::Paradox, {"Wide"}, "", limits});
     // The long memos, which pxlib cannot read, are whole in the blob files.
     const std::string memo = ToCodePage(Rows[1][3].AsString(), "GBK");
-    for (const char* version : {"4", "5", "7"})
-        EXPECT_NE(ReadFile(Out + "/px" + version + ".mb").find(memo), std::string::npos) << version;
+    // The blob files are whole blocks of 4 KB, as the format counts them.
+    for (const char* version : {"4", "5", "7"}) {
+        const std::string blobs = ReadFile(Out + "/px" + version + ".mb");
+        EXPECT_NE(blobs.find(memo), std::string::npos) << version;
+        EXPECT_EQ(blobs.size() % 4096, 0u) << version;
+    }
 }
 
 TEST_F(ExportReadBack, AnotherDatabaseFileGivesEveryValue)

@@ -13,6 +13,7 @@ extern "C" {
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -270,7 +271,8 @@ inline ParadoxCells ReadParadoxCells(const std::string& path)
     std::string raw(static_cast<std::size_t>(PX_get_recordsize(doc)), '\0');
     for (int r = 0; r < PX_get_num_records(doc); ++r) {
         pxval_t** values = PX_retrieve_record(doc, r);
-        // PX_retrieve_record reads a Null number or short as 0; these tell
+        // PX_retrieve_record reads a Null number or short as 0, and its test
+        // of a Null long reads past the field on 64-bit machines; these tell
         // Null apart.
         PX_get_record(doc, r, raw.data());
         int offset = 0;
@@ -285,6 +287,8 @@ inline ParadoxCells ReadParadoxCells(const std::string& path)
                 value->isnull = PX_get_data_double(doc, data, length, &number) == 0;
             else if (value->type == pxfShort)
                 value->isnull = PX_get_data_short(doc, data, length, &shortValue) == 0;
+            else if (value->type == pxfLong)
+                value->isnull = std::all_of(data, data + length, [](char byte) { return byte == 0; });
             offset += length;
             std::optional<std::string> text;
             if (!value->isnull) {
