@@ -40,11 +40,14 @@ std::uint32_t Le(std::string_view bytes, std::size_t at, int size)
 // Automation date 0 (30 December 1899) as Paradox counts days.
 constexpr double ParadoxDayZero = 693594;
 
-// The header: its size, the file type (0 and 2 are tables), the number of
-// fields, Paradox 3's encryption and the file version (3 and 4 for 3.x).
+// The header: the record size, its size, the file type (0 and 2 are
+// tables), the number of records, the number of fields, Paradox 3's
+// encryption and the file version (3 and 4 for 3.x).
+constexpr std::size_t RecordSizeAt = 0x00;
 constexpr std::size_t HeaderSizeAt = 0x02;
 constexpr std::size_t FileTypeAt = 0x04;
 constexpr std::size_t MaxTableSizeAt = 0x05;  // the size of a data block in kilobytes
+constexpr std::size_t RecordCountAt = 0x06;
 constexpr std::size_t FirstBlockAt = 0x0E;
 constexpr std::size_t FieldCountAt = 0x21;
 constexpr std::size_t Encryption3At = 0x25;
@@ -59,6 +62,13 @@ constexpr std::size_t Block4NextFieldAt = 0x0C;
 constexpr std::size_t Block4CodePageAt = 0x12;
 constexpr char FileVersion4 = 0x09;
 constexpr std::uint32_t NoEncryption3 = 0xFF00FF00;
+// After it, a type and a size byte per field.
+constexpr std::size_t FieldInfoAt = Block4At + Block4Size;
+// Bytes of the header per field at the least: its type and size, a
+// pointer to its name and the name's closing zero.
+constexpr std::size_t HeaderBytesPerField = 2 + 4 + 1;
+// A data block's own header.
+constexpr std::size_t BlockHeaderSize = 6;
 
 bool IsParadox3Table(std::string_view table)
 {
@@ -95,6 +105,33 @@ void CheckBlockChain(std::string_view table, const std::string& file)
             Damaged(file, "a data block past the end of the file");
         block = LittleEndian(table, at, 2);
     }
+}
+
+// pxlib takes memory and time by the header's counts (a description and a
+// name for every field it counts, which a damaged file claims by the
+// tens of thousands): a table (in the layout of 4.x) is checked first. Its
+// fields fit in its header and in its record, a record fits in a data
+// block, and the records it counts in the file's blocks.
+void CheckCounts(std::string_view table, const std::string& file)
+{
+    if (table[FileTypeAt] != 0 && table[FileTypeAt] != 2)
+        Damaged(file, "not a table");
+    const std::size_t headerSize = LittleEndian(table, HeaderSizeAt, 2);
+    const std::size_t fieldCount = LittleEndian(table, FieldCountAt, 2);
+    if (fieldCount == 0 || FieldInfoAt + fieldCount * HeaderBytesPerField > headerSize)
+        Damaged(file, "more fields than its header holds");
+    const std::size_t recordSize = LittleEndian(table, RecordSizeAt, 2);
+    const std::size_t blockSize = static_cast<std::size_t>(static_cast<unsigned char>(table[MaxTableSizeAt])) * 0x400;
+    if (recordSize == 0 || recordSize + BlockHeaderSize > blockSize)
+        Damaged(file, "a record size its data blocks cannot hold");
+    std::size_t fieldsSize = 0;
+    for (std::size_t f = 0; f < fieldCount; ++f)
+        fieldsSize += static_cast<unsigned char>(table[FieldInfoAt + 2 * f + 1]);
+    if (fieldsSize > recordSize)
+        Damaged(file, "fields wider than the record");
+    const std::size_t blocks = (table.size() - headerSize + blockSize - 1) / blockSize;
+    if (LittleEndian(table, RecordCountAt, 4) > blocks * ((blockSize - BlockHeaderSize) / recordSize))
+        Damaged(file, "more records than its data blocks hold");
 }
 
 // A Paradox 3 table in the layout of 4.x (see above). The data blocks stay
@@ -164,6 +201,7 @@ public:
         const bool paradox3 = IsParadox3Table(Table);
         std::string bytes = paradox3 ? Paradox4Layout(Table, Path) : std::string(Table);
         CheckBlockChain(bytes, Path);
+        CheckCounts(bytes, Path);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(fmemopen(bytes.data(), bytes.size(), "rb"),
                                                                std::fclose);
         if (!stream)

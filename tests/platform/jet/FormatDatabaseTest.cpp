@@ -583,6 +583,29 @@ TEST_F(FormatDatabase, DamagedOrMissingFilesGiveTheEngineErrors)
     table[firstBlock + 1] = 0;
     WriteFile(paradox + "/Items.db", table);
     EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(paradox, false, false, "Paradox 5.X;"); }), 3274);
+    // Headers whose counts the file cannot hold are refused before pxlib
+    // reads them (it takes memory and time by them).
+    Db->Execute("SELECT Code INTO [Counted] IN \"" + paradox + "\"[Paradox 5.X;] FROM Items");
+    const std::string counted = exportreaders::ReadFile(paradox + "/Counted.db");
+    const struct {
+        std::size_t At;
+        std::string Bytes;
+        const char* Why;
+    } claims[] = {{0x21, "\xFF\xFF", "more fields than its header holds"},
+                  {0x06, "\xFF\xFF\xFF\x7F", "more records than its data blocks hold"},
+                  {0x00, "\xFF\xFF", "a record size its data blocks cannot hold"},
+                  {0x04, "\x01", "not a table"}};
+    for (const auto& claim : claims) {
+        std::string damaged = counted;
+        damaged.replace(claim.At, claim.Bytes.size(), claim.Bytes);
+        try {
+            jet::formats::ParseParadox(damaged, "", "Counted.db");
+            ADD_FAILURE() << claim.Why;
+        } catch (const jet::EngineError& error) {
+            EXPECT_EQ(error.Number(), 3274);
+            EXPECT_NE(std::string(error.what()).find(claim.Why), std::string::npos) << error.what();
+        }
+    }
     EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(PathOf("nowhere"), false, false, "dBASE IV;"); }), 3044);
     EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(PathOf("none.xls"), false, false, "Excel 8.0;"); }),
               jet::errFileNotFound);
