@@ -592,6 +592,15 @@ bool DatabaseImpl::TableHasField(std::string_view table, std::string_view field)
     return info && info->FindColumn(field);
 }
 
+std::vector<std::pair<std::string, int>> DatabaseImpl::TableFields(std::string_view table) const
+{
+    std::vector<std::pair<std::string, int>> fields;
+    if (const catalog::TableInfo* info = const_cast<DatabaseImpl&>(*this).Catalog().FindTable(table))
+        for (const catalog::ColumnDef& column : info->Columns)
+            fields.emplace_back(column.Name, column.Type);
+    return fields;
+}
+
 void DatabaseImpl::Close()
 {
     Guarded([&] {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <set>
 
 namespace jet::sql {
@@ -283,6 +285,83 @@ std::string LiteralText(const Token& token, std::string_view text)
     return token.Text;
 }
 
+// ------------------------------------------------------------- Currency
+//
+// Currency fields keep their values as exact texts (DecimalText.h). A number
+// SQLite reads as a double (one with a point or an exponent, or an integer
+// beyond 64 bits) meets such a field as the text of its first 15 digits, so
+// a number of more digits is written as its own text where it stands alone
+// against a currency field: the field's order compares it, and the field
+// keeps it, digit for digit.
+
+// A number of more significant digits than the 15 of SQLite's text of a
+// double, which it reads as a double.
+bool LosesDigitsAsText(const Token& token)
+{
+    if (token.Kind != TokenKind::Number)
+        return false;
+    const std::string_view mantissa = std::string_view(token.Text).substr(0, token.Text.find_first_of("eE"));
+    std::string digits;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos || digits.find_last_not_of('0') + 1 - first <= 15)
+        return false;
+    std::int64_t whole = 0;
+    const bool integer = mantissa.size() == token.Text.size() && mantissa.find('.') == std::string_view::npos;
+    return !integer || std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), whole).ec != std::errc();
+}
+
+bool IsComparison(const Token& token)
+{
+    return IsOp(token, "=") || IsOp(token, "<>") || IsOp(token, "<") || IsOp(token, ">") || IsOp(token, "<=")
+        || IsOp(token, ">=");
+}
+
+bool IsArithmetic(const Token& token)
+{
+    return IsAdditive(token) || IsMultiplicative(token);
+}
+
+// The last token of the field name that the number at `number` (with its
+// sign) is compared with, each alone on its side: "[Amount] = 1.5",
+// "1.5 < t.Amount"; NoOperand when it is compared with no name alone.
+std::size_t ComparedName(const std::vector<Token>& tokens, std::size_t number)
+{
+    const std::size_t first = PrimaryStart(tokens, number);
+    if (first == NoOperand)
+        return NoOperand;
+    const auto loneName = [&](std::size_t start, std::size_t end) {
+        return start < end && end <= tokens.size() && IsName(tokens[end - 1]) && !IsKeyword(tokens[end - 1])
+            && IsName(tokens[start]) && (start == 0 || !IsArithmetic(tokens[start - 1]))
+            && (end == tokens.size() || !IsArithmetic(tokens[end]));
+    };
+    if (first >= 2 && IsComparison(tokens[first - 1]) && (number + 1 == tokens.size() || !IsArithmetic(tokens[number + 1]))) {
+        const std::size_t start = PrimaryStart(tokens, first - 2);
+        if (start != NoOperand && loneName(start, first - 1))
+            return first - 2;
+    }
+    if (number + 2 < tokens.size() && IsComparison(tokens[number + 1]) && (first == 0 || !IsArithmetic(tokens[first - 1]))) {
+        const std::size_t end = PrimaryEnd(tokens, number + 2);
+        if (end != NoOperand && loneName(number + 2, end))
+            return end - 1;
+    }
+    return NoOperand;
+}
+
+// Writes the number at `number`, with the signs before it, as a text.
+void WriteNumberAsText(const std::vector<Token>& tokens, std::vector<std::string>& out, std::size_t number)
+{
+    std::string sign;
+    for (std::size_t i = PrimaryStart(tokens, number); i < number; ++i) {
+        if (IsOp(tokens[i], "-"))
+            sign = sign.empty() ? "-" : "";
+        out[i].clear();
+    }
+    out[number] = sqlite::QuoteText(sign + tokens[number].Text);
+}
+
 std::string Join(const std::vector<std::string>& parts, std::size_t from, std::size_t to)
 {
     std::string out;
@@ -307,6 +386,7 @@ private:
     void ReadSelectInto(std::size_t into, std::size_t from);
     void RewriteJoinedUpdate();
     void TranslateTokens();
+    void KeepCurrencyDigits();
     void BuildShape();
     std::size_t FindAtDepthZero(std::size_t from, std::size_t to, std::initializer_list<std::string_view> words) const;
     std::string TranslateStoredQuery(const std::string& name, const std::string& sql) const;
@@ -686,6 +766,67 @@ void StatementTranslator::TranslateTokens()
         SyntaxError("Syntax error (missing closing parenthesis)", Text);
 }
 
+// Numbers of more digits than SQLite keeps of a double, where they are
+// compared alone with a currency field of a table of the statement, or are
+// the value an INSERT gives one, are written as their texts (see
+// LosesDigitsAsText).
+void StatementTranslator::KeepCurrencyDigits()
+{
+    const std::size_t n = Tokens.size();
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = Start; i < n; ++i)
+        if (!Dropped[i] && LosesDigitsAsText(Tokens[i]))
+            numbers.push_back(i);
+    if (numbers.empty())
+        return;
+    const auto currency = [](const std::vector<std::pair<std::string, int>>& fields, std::string_view name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const auto& field) { return field.second == dbCurrency && SameName(field.first, name); });
+    };
+    std::vector<std::vector<std::pair<std::string, int>>> tables;
+    for (const auto& [at, binding] : TableRefs)
+        if (binding.Type == NameBinding::Table)
+            tables.push_back(Names.TableFields(Tokens[at].Text));
+    for (std::size_t i : numbers) {
+        const std::size_t name = ComparedName(Tokens, i);
+        if (name != NoOperand && !ParameterIndex(name)
+            && std::any_of(tables.begin(), tables.end(), [&](const auto& fields) { return currency(fields, Tokens[name].Text); }))
+            WriteNumberAsText(Tokens, Out, i);
+    }
+    // INSERT INTO table [(field, ...)] VALUES (value, ...): the values
+    // that are such numbers alone, by the fields they go to.
+    const std::size_t values = FindAtDepthZero(Start, n, {"VALUES"});
+    if (Result.Kind != StatementKind::Insert || TableRefs.empty() || values + 1 >= n || !IsOp(Tokens[values + 1], "("))
+        return;
+    const std::size_t table = TableRefs.front().first;
+    const std::vector<std::pair<std::string, int>> fields = Names.TableFields(Tokens[table].Text);
+    std::vector<std::string> targets;
+    if (table + 1 < values && IsOp(Tokens[table + 1], "(")) {
+        for (std::size_t i = table + 2; i < values && !IsOp(Tokens[i], ")"); ++i)
+            if (IsName(Tokens[i]) && !IsPartOfQualifiedName(i))
+                targets.push_back(Tokens[i].Text);
+    } else {
+        for (const auto& field : fields)
+            targets.push_back(field.first);
+    }
+    std::size_t item = values + 2;
+    for (std::size_t k = 0; item < n; ++k) {
+        const std::size_t end = PrimaryEnd(Tokens, item);
+        if (end == NoOperand || end >= n)
+            return;
+        if (k < targets.size() && LosesDigitsAsText(Tokens[end - 1]) && PrimaryStart(Tokens, end - 1) == item
+            && (IsOp(Tokens[end], ",") || IsOp(Tokens[end], ")")) && currency(fields, targets[k]))
+            WriteNumberAsText(Tokens, Out, end - 1);
+        // On to the next value, past what this one is made of.
+        std::size_t next = end;
+        for (int depth = 0; next < n && (depth > 0 || !(IsOp(Tokens[next], ",") || IsOp(Tokens[next], ")"))); ++next)
+            depth += IsOp(Tokens[next], "(") ? 1 : IsOp(Tokens[next], ")") ? -1 : 0;
+        if (next >= n || IsOp(Tokens[next], ")"))
+            return;
+        item = next + 1;
+    }
+}
+
 void StatementTranslator::BuildShape()
 {
     SelectShape& shape = Result.Shape;
@@ -815,6 +956,7 @@ Translation StatementTranslator::Run()
                           "DAO.Database");
     }
     TranslateTokens();
+    KeepCurrencyDigits();
     Result.Sql = Join(Out, Start, Tokens.size());
     if (Result.Kind == StatementKind::Select || Result.Kind == StatementKind::SelectInto)
         BuildShape();
@@ -953,11 +1095,12 @@ Translation TranslateStatement(std::string_view text, const NameResolver& names)
     return StatementTranslator(text, names).Run();
 }
 
-std::string TranslateExpression(std::string_view text, const ColumnResolver& columns)
+std::string TranslateExpression(std::string_view text, const ColumnResolver& columns,
+                                const std::function<bool(std::string_view name)>& isCurrency)
 {
     std::vector<Token> tokens = Tokenize(text);
     RewriteOperators(tokens);
-    std::vector<std::string> out;
+    std::vector<std::string> out(tokens.size());
     int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
@@ -971,7 +1114,7 @@ std::string TranslateExpression(std::string_view text, const ColumnResolver& col
             SyntaxError("Syntax error", text);
         const bool function = i + 1 < tokens.size() && IsOp(tokens[i + 1], "(");
         if (!IsName(token) || (token.Kind == TokenKind::Identifier && (IsKeyword(token) || function))) {
-            out.push_back(LiteralText(token, text));
+            out[i] = LiteralText(token, text);
             continue;
         }
         std::string qualifier;
@@ -983,20 +1126,25 @@ std::string TranslateExpression(std::string_view text, const ColumnResolver& col
             last = i + 2;
         }
         if (!columns) {
-            out.push_back(qualifier.empty() ? LiteralText(token, text)
-                                            : sqlite::QuoteIdentifier(qualifier) + "." + sqlite::QuoteIdentifier(name));
+            out[i] = qualifier.empty() ? LiteralText(token, text)
+                                       : sqlite::QuoteIdentifier(qualifier) + "." + sqlite::QuoteIdentifier(name);
         } else {
             const std::optional<std::string> column = columns(qualifier, name);
             if (!column)
                 throw EngineError(3070, "The database engine does not recognize '" + std::string(name)
                                             + "' as a valid field name or expression.",
                                   "DAO.Recordset");
-            out.push_back(*column);
+            out[i] = *column;
         }
         i = last;
     }
     if (depth != 0)
         SyntaxError("Syntax error (missing closing parenthesis)", text);
+    if (isCurrency)
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (LosesDigitsAsText(tokens[i]))
+                if (const std::size_t name = ComparedName(tokens, i); name != NoOperand && isCurrency(tokens[name].Text))
+                    WriteNumberAsText(tokens, out, i);
     return Join(out, 0, out.size());
 }
 

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace jet::sql {
@@ -65,6 +66,10 @@ public:
     // Whether the stored table `table` has the field `field`; what an
     // unqualified field set by an UPDATE over joined tables belongs to.
     virtual bool TableHasField(std::string_view /*table*/, std::string_view /*field*/) const { return false; }
+    // The fields of the stored table `table` in their order, with their
+    // types; what a number compared with or stored into a currency field is
+    // written as (see TranslateExpression).
+    virtual std::vector<std::pair<std::string, int>> TableFields(std::string_view /*table*/) const { return {}; }
 };
 
 struct DeclaredParameter {
@@ -112,8 +117,12 @@ Translation TranslateStatement(std::string_view text, const NameResolver& names)
 // A criteria, filter or default expression. `columns` turns a field
 // reference (qualifier may be empty) into SQL, or answers nothing for a name
 // it does not know (error 3070); without it names stay as written.
+// `isCurrency` tells the names of currency fields, which the SQL of `columns`
+// gives as currency texts: a number of more digits than SQLite keeps of a
+// double, compared alone with one of them, is written as its text.
 using ColumnResolver = std::function<std::optional<std::string>(std::string_view qualifier, std::string_view name)>;
-std::string TranslateExpression(std::string_view text, const ColumnResolver& columns = nullptr);
+std::string TranslateExpression(std::string_view text, const ColumnResolver& columns = nullptr,
+                                const std::function<bool(std::string_view name)>& isCurrency = nullptr);
 
 // A sort text: "Name, [Age] DESC".
 struct SortKey {

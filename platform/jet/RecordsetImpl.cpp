@@ -386,6 +386,10 @@ Criteria::Criteria(sqlite::Connection& connection, const std::vector<FieldInfo>&
                 return parameter;
             }
             return std::nullopt;
+        },
+        [&](std::string_view name) {
+            return std::any_of(fields.begin(), fields.end(),
+                               [&](const FieldInfo& field) { return field.Type == dbCurrency && SameName(field.Name, name); });
         });
     if (expression.empty())
         Raise(errSyntax, "Syntax error in query expression ''.", RecordsetSource());

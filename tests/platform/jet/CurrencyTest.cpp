@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 using namespace jettest;
@@ -183,6 +184,43 @@ TEST_F(Currency, OrderComparisonsCriteriaAndSeekAreExact)
     table->Seek(">", {jet::Variant("12345678901234.5678")});
     ASSERT_FALSE(table->NoMatch());
     EXPECT_EQ(table->Fields().Item("Amount")->Value().AsCurrencyScaled(), Largest);
+}
+
+// A number of more digits than a double keeps stays exact against a
+// currency field, and a double field still takes it as its double.
+TEST_F(Currency, NumbersOfMoreDigitsThanADoubleKeepThemAgainstTheField)
+{
+    EXPECT_EQ(Query("SELECT Id FROM Money WHERE Amount = 12345678901234.5678", "Id"), Strings({"3"}));
+    EXPECT_EQ(Query("SELECT Id FROM Money WHERE -12345678901234.5678 = [Money].[Amount]", "Id"), Strings({"4"}));
+    EXPECT_EQ(Query("SELECT Id FROM Money WHERE Amount > 12345678901234.5677 ORDER BY Id", "Id"), Strings({"1", "3"}));
+    EXPECT_EQ(Query("SELECT Id FROM Money WHERE Amount * 1 = 12345678901234.5678", "Id"), Strings({"3"}));
+    jet::RecordsetPtr rows = Db->OpenRecordset("SELECT * FROM Money", jet::dbOpenDynaset);
+    rows->SetFilter("[Amount] = 12345678901234.5678");
+    EXPECT_EQ(Amounts(rows->OpenRecordset()), std::vector<std::int64_t>({123456789012345678}));
+    rows->FindFirst("Amount < -12345678901234.5677 AND Amount > -12345678901234.5679");
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->Fields().Item("Id")->Value().AsInteger(), 4);
+
+    Db->Execute("INSERT INTO Money (Id, Amount) VALUES (11, 922337203685477.58)");
+    Db->Execute("INSERT INTO Money VALUES (12, -922337203685477.58, 0.30000000000000004)");
+    Db->Execute("UPDATE Money SET Amount = +900719925474.0993 WHERE Id = 10");
+    EXPECT_EQ(Amounts(Db->OpenRecordset("SELECT * FROM Money WHERE Id >= 10 ORDER BY Id", jet::dbOpenSnapshot)),
+              std::vector<std::int64_t>({9007199254740993, 9223372036854775800, -9223372036854775800}));
+    // The table formats take them as they are.
+    const std::string folder = PathOf("formats");
+    std::filesystem::create_directory(folder);
+    for (const char* format : {"dBase IV", "FoxPro 2.6", "Paradox 5.X"})
+        EXPECT_EQ(ErrorOf([&] {
+                      Db->Execute(std::string("SELECT * INTO [") + format[0] + "] IN \"" + folder + "\"[" + format
+                                  + ";] FROM Money WHERE Id >= 11");
+                  }),
+                  0)
+            << format;
+    EXPECT_EQ(Query("SELECT Id FROM Money WHERE Ratio = 0.30000000000000004", "Id"), Strings({"12"}));
+    rows->SetFilter("Ratio = 0.30000000000000004");
+    const jet::RecordsetPtr ratio = rows->OpenRecordset();
+    ASSERT_FALSE(ratio->Eof());
+    EXPECT_EQ(ratio->Fields().Item("Id")->Value().AsInteger(), 12);
 }
 
 TEST_F(Currency, SqlWritesAndCopiesKeepTheValues)
