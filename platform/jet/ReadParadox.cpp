@@ -110,8 +110,9 @@ void CheckBlockChain(std::string_view table, const std::string& file)
 // pxlib takes memory and time by the header's counts (a description and a
 // name for every field it counts, which a damaged file claims by the
 // tens of thousands): a table (in the layout of 4.x) is checked first. Its
-// fields fit in its header and in its record, a record fits in a data
-// block, and the records it counts in the file's blocks.
+// fields fit in its header and, each of at least a byte, in its record, a
+// record fits in a data block, and the records it counts in the file's
+// blocks.
 void CheckCounts(std::string_view table, const std::string& file)
 {
     if (table[FileTypeAt] != 0 && table[FileTypeAt] != 2)
@@ -125,8 +126,12 @@ void CheckCounts(std::string_view table, const std::string& file)
     if (recordSize == 0 || recordSize + BlockHeaderSize > blockSize)
         Damaged(file, "a record size its data blocks cannot hold");
     std::size_t fieldsSize = 0;
-    for (std::size_t f = 0; f < fieldCount; ++f)
-        fieldsSize += static_cast<unsigned char>(table[FieldInfoAt + 2 * f + 1]);
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        const std::size_t size = static_cast<unsigned char>(table[FieldInfoAt + 2 * f + 1]);
+        if (size == 0)
+            Damaged(file, "a field of no bytes");
+        fieldsSize += size;
+    }
     if (fieldsSize > recordSize)
         Damaged(file, "fields wider than the record");
     const std::size_t blocks = (table.size() - headerSize + blockSize - 1) / blockSize;

@@ -594,6 +594,7 @@ TEST_F(FormatDatabase, DamagedOrMissingFilesGiveTheEngineErrors)
     } claims[] = {{0x21, "\xFF\xFF", "more fields than its header holds"},
                   {0x06, "\xFF\xFF\xFF\x7F", "more records than its data blocks hold"},
                   {0x00, "\xFF\xFF", "a record size its data blocks cannot hold"},
+                  {0x79, std::string(1, '\0'), "a field of no bytes"},
                   {0x04, "\x01", "not a table"}};
     for (const auto& claim : claims) {
         std::string damaged = counted;
