@@ -1951,7 +1951,7 @@ void RecordsetImpl::Update()
             if (stored.empty())
                 RecordDeleted();
             for (std::size_t i = 0; i < stored.size(); ++i)
-                if (Source->Fields[i].Updatable && !(stored[i] == EditOriginal[i]))
+                if (Source->Fields[i].Updatable && !SameValue(stored[i], EditOriginal[i]))
                     Raise(errWriteConflict,
                           "The database engine stopped the process because you and another user are attempting to "
                           "change the same data at the same time.",
