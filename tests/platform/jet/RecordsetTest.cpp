@@ -382,6 +382,30 @@ TEST_F(Recordsets, ARowWithBytesCanBeEditedAgain)
         }
 }
 
+// A snapshot or forward-only copy of a table-type recordset holds the
+// table's rows, in the order of the table's current index.
+TEST_F(Recordsets, CopiesOfATableTypeRecordsetHoldItsRows)
+{
+    jet::RecordsetPtr table = Db->OpenRecordset("People", jet::dbOpenTable);
+    const Strings byId = {"Ann", "bob", "Cleo", "Dan", "Éva", "Fei"};
+    jet::RecordsetPtr snapshot = table->OpenRecordset(jet::dbOpenSnapshot);
+    snapshot->MoveLast();
+    EXPECT_EQ(snapshot->RecordCount(), 6);
+    EXPECT_EQ(Values(snapshot, "Name"), byId);
+    Strings forward;
+    for (jet::RecordsetPtr rs = table->OpenRecordset(jet::dbOpenForwardOnly); !rs->Eof(); rs->MoveNext())
+        forward.push_back(Name(rs));
+    EXPECT_EQ(forward, byId);
+
+    jet::TableDefPtr people = Db->TableDefs().Item("People");
+    jet::IndexPtr byAge = people->CreateIndex("ByAge");
+    byAge->Fields().Append(byAge->CreateField("Age"));
+    people->Indexes().Append(byAge);
+    table->SetIndex("ByAge");
+    EXPECT_EQ(Values(table->OpenRecordset(jet::dbOpenSnapshot), "Name"),
+              Strings({"Fei", "bob", "Dan", "Cleo", "Ann", "Éva"}));
+}
+
 TEST_F(Recordsets, ATableTypeRecordsetFollowsItsIndexAndSeeks)
 {
     jet::TableDefPtr people = Db->TableDefs().Item("People");
