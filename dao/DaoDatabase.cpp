@@ -38,6 +38,9 @@ const char* const EngineId36 = "DAO.DBEngine.36";
 const char* const PrivateEngineId35 = "DAO.PrivateDBEngine.35";
 const char* const PrivateEngineId36 = "DAO.PrivateDBEngine.36";
 
+// The field a table without fields is stored with until it is removed again.
+const char* const kStandInField = "Temp";
+
 // A name from an old setting may use "\" between folders.
 std::string LocalPath(std::string path)
 {
@@ -1359,8 +1362,14 @@ bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant&
     // The definition is appended only when whole: a failure leaves no table.
     const jet::TableDefPtr tableDef = DatabaseRef().CreateTableDef(tableName);
     AppendFields(tableDef, fields, false, PrimaryKeyName(tableName));
+    // The engine appends no definition without fields: a table of none is
+    // stored with a stand-in field that goes again, as CreateEmptyTable does.
+    if (fields.empty())
+        tableDef->Fields().Append(tableDef->CreateField(kStandInField, jet::dbLong, 0));
     DatabaseRef().TableDefs().Append(tableDef);
     RefreshDefinitions();
+    if (fields.empty())
+        DeleteField(tableName, kStandInField);
     SetRequiredFields(tableName, fields);
     RefreshDefinitions();
     return true;
@@ -1392,13 +1401,13 @@ bool TDaoDatabase::CreateEmptyTable(const std::string& tableName)
     jet::TableDefPtr tableDef;
     try {
         tableDef = DatabaseRef().CreateTableDef(tableName);
-        tableDef->Fields().Append(tableDef->CreateField("Temp", jet::dbLong, 0));
+        tableDef->Fields().Append(tableDef->CreateField(kStandInField, jet::dbLong, 0));
     } catch (const std::exception&) {
         return false;
     }
     DatabaseRef().TableDefs().Append(tableDef);
     RefreshDefinitions();
-    DeleteField(tableName, "Temp");
+    DeleteField(tableName, kStandInField);
     return true;
 }
 

@@ -3003,7 +3003,9 @@ void TDaoTable::WriteChangedFields(TDaoRecordBuffer& buffer)
                 text = EncodeForDatabase(text);
             daoField->SetValue(StringToBlob(*field, text));
         } else {
-            if (FEncrypterReady && type == ftString)
+            // Memos are stored as texts but encoded as the blobs they are,
+            // the way they are decoded when read.
+            if (FEncrypterReady && (type == ftString || IsBlobType(type)))
                 text = EncodeForDatabase(text);
             daoField->SetValue(jet::Variant(text));
         }

@@ -1,7 +1,6 @@
 #include "dao/Daoaddons.h"
 
 #include "dao/DaoDatabase.h"
-#include "dao/Daoutils.h"
 #include "platform/db/ComponentRegistry.h"
 #include "platform/jet/DBEngine.h"
 
@@ -21,20 +20,27 @@ bool ExecuteFailOnError(const jet::DatabasePtr& database, const std::string& sta
     }
 }
 
+// A "]" would end the bracketed name and let the rest run as SQL; anything
+// else, a double quote included, stays inside the brackets.
+bool FitsTableBrackets(const std::string& name)
+{
+    return name.find(']') == std::string::npos;
+}
+
 } // namespace
 
 bool CopyTableStructure(const jet::DatabasePtr& database, const std::string& sourceTable,
                         const std::string& newTable)
 {
     // A name the brackets cannot hold is refused, as every failure is: false.
-    if (!FitsBrackets(sourceTable) || !FitsBrackets(newTable))
+    if (!FitsTableBrackets(sourceTable) || !FitsTableBrackets(newTable))
         return false;
     return ExecuteFailOnError(database, "SELECT * INTO [" + newTable + "] FROM [" + sourceTable + "] WHERE 1=2;");
 }
 
 bool CopyTable(const jet::DatabasePtr& database, const std::string& sourceTable, const std::string& destinationTable)
 {
-    if (!FitsBrackets(sourceTable) || !FitsBrackets(destinationTable))
+    if (!FitsTableBrackets(sourceTable) || !FitsTableBrackets(destinationTable))
         return false;
     return ExecuteFailOnError(database, "INSERT INTO [" + destinationTable + "] SELECT * FROM [" + sourceTable + "];");
 }

@@ -180,10 +180,17 @@ bool IsBusy(const std::exception_ptr& error)
     }
 }
 
-// Whether the dataset has the three fields of a configuration record.
+// Whether the dataset has the three fields of a configuration record, each
+// taking what is written to it: a field the table can only show (a column
+// its database does not describe) would keep nothing of a write.
 bool HasRecordFields(TDataSet& dataSet)
 {
-    return dataSet.FindField(kConfigName) && dataSet.FindField(kOptionName) && dataSet.FindField(kOptionValue);
+    for (const std::string* name : {&kConfigName, &kOptionName, &kOptionValue}) {
+        const TField* field = dataSet.FindField(*name);
+        if (!field || field->ReadOnly())
+            return false;
+    }
+    return true;
 }
 
 bool IsRulerKey(const std::string& configName)

@@ -521,8 +521,8 @@ ColumnDef Normalized(ColumnDef column)
 {
     if ((column.Type == dbText || column.Type == dbChar) && column.Size == 0)
         column.Size = 255;
-    if (column.Type == dbGUID)
-        column.Size = 16;
+    if (const int fixed = FixedSize(column.Type))
+        column.Size = fixed;
     const bool variable = IsTextType(column.Type) || column.Type == dbBinary || column.Type == dbVarBinary
         || column.Type == dbLongBinary;
     column.Attributes = (column.Attributes & dbAutoIncrField) | (variable ? dbVariableField : dbFixedField);
@@ -723,6 +723,24 @@ void CheckName(std::string_view name)
 bool IsTextType(int daoType)
 {
     return daoType == dbText || daoType == dbMemo || daoType == dbChar;
+}
+
+int FixedSize(int daoType)
+{
+    switch (daoType) {
+    case dbBoolean:
+    case dbByte: return 1;
+    case dbInteger: return 2;
+    case dbLong:
+    case dbSingle: return 4;
+    case dbCurrency:
+    case dbDouble:
+    case dbDate:
+    case dbBigInt: return 8;
+    case dbDecimal:
+    case dbGUID: return 16;
+    default: return 0;
+    }
 }
 
 std::string SqlType(int daoType)

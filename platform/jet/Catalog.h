@@ -205,6 +205,10 @@ void CheckName(std::string_view name);
 
 // dbText, dbMemo and dbChar.
 bool IsTextType(int daoType);
+// The bytes a value of a fixed-size type takes (a Long 4, a Date 8), which
+// is the size its fields report; 0 for the types whose size is given or
+// has no bound.
+int FixedSize(int daoType);
 // The SQLite type of a field type (with the collation for texts).
 std::string SqlType(int daoType);
 // The SQL of a default value expression, or empty when the text is none.

@@ -1,5 +1,6 @@
 #include "platform/jet/OdbcApi.h"
 
+#include "platform/jet/Catalog.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/Constants.h"
 #include "platform/jet/JetSql.h"
@@ -165,22 +166,7 @@ int DaoType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits)
 
 int DaoSize(int daoType, SQLULEN size)
 {
-    switch (daoType) {
-    case dbBoolean:
-    case dbByte: return 1;
-    case dbInteger: return 2;
-    case dbLong:
-    case dbSingle: return 4;
-    case dbCurrency:
-    case dbDouble:
-    case dbDate:
-    case dbBigInt: return 8;
-    case dbDecimal: return 16;
-    case dbGUID: return 16;
-    case dbText:
-    case dbBinary: return static_cast<int>(size);
-    default: return 0;
-    }
+    return daoType == dbText || daoType == dbBinary ? static_cast<int>(size) : catalog::FixedSize(daoType);
 }
 
 std::vector<std::string> ConnectItems(const std::string& connect)

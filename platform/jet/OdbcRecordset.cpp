@@ -53,14 +53,6 @@ std::uint32_t DecodeId(const jet::Bookmark& bookmark)
     return id;
 }
 
-// Equal as the source gives values back: byte arrays by their bytes.
-bool SameValue(const Variant& a, const Variant& b)
-{
-    if (a.IsArray() || b.IsArray())
-        return a.IsArray() && b.IsArray() && a.AsBytes() == b.AsBytes();
-    return a == b;
-}
-
 // The SQL the statement of each DBMS that tells the number the source gave
 // the row just inserted; empty when the DBMS is not known here.
 std::string IdentityQuery(const std::string& dbms)

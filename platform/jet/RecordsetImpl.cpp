@@ -909,8 +909,8 @@ void RecordsetImpl::Rebuild()
     const bool keepKeys = keyedBase && KeyedType(RecordsetType);
     // A snapshot of a keyed query holds the values: when nothing is laid
     // over its rows and the type of every field is known, they are read in
-    // the same pass as the keys.
-    const bool copyWhileSelecting = keyedBase && !keepKeys && Derivations.empty()
+    // the same pass as the keys (a table's keys are not selected here).
+    const bool copyWhileSelecting = keyedBase && !keepKeys && Source->Type != dbOpenTable && Derivations.empty()
         && std::none_of(Source->Fields.begin(), Source->Fields.end(),
                         [](const FieldInfo& field) { return field.Type == 0; });
     if (keyedBase && Source->Type == dbOpenTable) {
@@ -981,12 +981,17 @@ void RecordsetImpl::Rebuild()
             field.Type = dbText;
     ApplyDerivations();
     if (keyedBase && !keepKeys && !copyWhileSelecting) {
+        // Read as a dynaset walks its rows: rows in the order they were
+        // added a window at a time, others one by one.
         auto copied = std::make_shared<std::vector<std::vector<Variant>>>();
-        for (std::size_t p = 0; p < Keys->Size(); ++p) {
-            std::vector<Variant> row = FetchRow(Keys->RowIds[p]);
-            if (!row.empty())
-                copied->push_back(std::move(row));
-        }
+        copied->reserve(Keys->Size());
+        const int savedType = RecordsetType;
+        RecordsetType = dbOpenDynaset;
+        for (std::size_t p = 0; p < Keys->Size(); ++p)
+            if (const RowView row = TryRowAt(p); row.Found)
+                copied->push_back(row.Copy());
+        RecordsetType = savedType;
+        Forget();
         Values = std::move(copied);
     }
     if (keyedBase && !keepKeys)
@@ -1955,7 +1960,7 @@ void RecordsetImpl::Update()
             if (stored.empty())
                 RecordDeleted();
             for (std::size_t i = 0; i < stored.size(); ++i)
-                if (Source->Fields[i].Updatable && !(stored[i] == EditOriginal[i]))
+                if (Source->Fields[i].Updatable && !SameValue(stored[i], EditOriginal[i]))
                     Raise(errWriteConflict,
                           "The database engine stopped the process because you and another user are attempting to "
                           "change the same data at the same time.",

@@ -402,6 +402,14 @@ std::string VarToStr(const Variant& value)
     return value.IsClear() ? std::string() : value.AsString();
 }
 
+bool SameValue(const Variant& a, const Variant& b)
+{
+    constexpr std::uint16_t bytes = varArray | varByte;
+    if (a.VarType() == bytes && b.VarType() == bytes && a.Array() && b.Array())
+        return a.Array()->Bytes() == b.Array()->Bytes();
+    return a == b;
+}
+
 SafeArray::SafeArray(std::uint16_t elementType, std::vector<Bound> bounds)
     : ElemType(elementType), Bounds(std::move(bounds))
 {

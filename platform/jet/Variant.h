@@ -181,6 +181,9 @@ private:
 // "" for Empty and Null, else AsString: the text form a caller shows.
 std::string VarToStr(const Variant& value);
 
+// Equal as values read twice are: like ==, but byte arrays by their bytes.
+bool SameValue(const Variant& a, const Variant& b);
+
 // An array of one or more dimensions with a low and high bound per
 // dimension. Byte arrays keep their bytes contiguously; every other element
 // type keeps variants.

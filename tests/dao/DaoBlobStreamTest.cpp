@@ -103,6 +103,25 @@ TEST_F(DaoBlobStreamTest, WritingThroughAStreamIsPostedWithTheRecord)
     EXPECT_EQ(table.FieldByName("Data").AsString(), bytes);
 }
 
+// What a stream writes is encoded when posted, and a stream reads it decoded.
+TEST_F(DaoBlobStreamTest, AnEncrypterSeesWhatStreamsWriteAndRead)
+{
+    ReversingEncrypter encrypter;
+    TDaoTable& table = NotesTable();
+    table.F_Set_Encrypter(&encrypter);
+    table.First();
+    table.Edit();
+    std::istringstream memo("memo!");
+    table.FieldByName("Note").LoadFromStream(memo);
+    table.Post();
+    EXPECT_EQ(StoredNote(1), "!omem");
+    table.Close();
+    table.Open();
+    const std::unique_ptr<TStream> stream = table.CreateBlobStream(table.FieldByName("Note"), bmRead);
+    EXPECT_EQ(ReadAll(*stream), "memo!");
+    table.Close();
+}
+
 TEST_F(DaoBlobStreamTest, BlobsGoToFilesAndComeBackFromThem)
 {
     TDaoTable& table = NotesTable();

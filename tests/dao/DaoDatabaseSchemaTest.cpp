@@ -64,16 +64,21 @@ TEST_F(DaoSchemaTest, KeyOverSeveralFieldsFollowsTheArrayOrder)
     EXPECT_EQ(Indexes(*Database, "Lines"), "PrimaryKey:PU:Line,Order Order:U:Order Qty:U:Qty");
 }
 
-TEST_F(DaoSchemaTest, EmptyArraysDescribeNoFieldsWhichTheEngineRefusesToStore)
+TEST_F(DaoSchemaTest, EmptyArraysMakeATableWithoutFieldsThatTakesFieldsLater)
 {
     const V none = Array({});
-    try {
-        Database->CreateTable("Nothing", none, none, none, none, none);
-        ADD_FAILURE() << "created";
-    } catch (const jet::EngineError& error) {
-        EXPECT_EQ(error.Description(), "No field defined--cannot append TableDef or Index.");
-    }
-    EXPECT_EQ(Database->TableNames.IndexOf("Nothing"), -1);
+    EXPECT_TRUE(Database->CreateTable("Nothing", none, none, none, none, none));
+    EXPECT_GE(Database->TableNames.IndexOf("Nothing"), 0);
+    EXPECT_EQ(Fields(*Database, "Nothing"), "");
+    EXPECT_EQ(Indexes(*Database, "Nothing"), "");
+
+    ASSERT_TRUE(Database->AddFieldsToTable("Nothing", Array({"Id"}), Array({jet::dbLong}), Array({0}), Array({1}),
+                                           Array({1})));
+    EXPECT_EQ(Fields(*Database, "Nothing"), "Id 4 required");
+    EXPECT_EQ(Indexes(*Database, "Nothing"), "PrimaryKey:PU:Id");
+    // A name that is taken is refused as it is for a table with fields.
+    EXPECT_THROW(Database->CreateTable("Nothing", none, none, none, none, none), jet::EngineError);
+    EXPECT_EQ(Fields(*Database, "Nothing"), "Id 4 required");
 }
 
 TEST_F(DaoSchemaTest, ShortOrMissingArraysAreRefusedBeforeAnythingIsCreated)

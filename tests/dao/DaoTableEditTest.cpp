@@ -232,6 +232,37 @@ TEST_F(DaoTableEditTest, EditStartsFromTheStoredValuesAndCancelKeepsThem)
     EXPECT_EQ(Values(table, "Name"), (Strings{"one", "two"}));
 }
 
+// A record holding bytes is edited again after they were posted, whichever
+// field changes, under both lock types, cached or not.
+TEST_F(DaoTableEditTest, ARecordWithBytesIsEditedAgainAndAgain)
+{
+    MakeTable("pictures", {{"Id", jet::dbLong}, {"Raw", jet::dbBinary, 4}, {"Picture", jet::dbLongBinary},
+                           {"Note", jet::dbText, 20}});
+    Connect();
+    for (int lock : {jet::dbPessimistic, jet::dbOptimistic})
+        for (bool cached : {false, true}) {
+            SCOPED_TRACE(std::to_string(lock) + (cached ? " cached" : ""));
+            Database->DatabaseObject->Execute("DELETE FROM pictures");
+            TDaoTable& table = TableOn("pictures");
+            table.F_Set_LockType(lock);
+            table.F_Set_CacheBlobs(cached);
+            table.Open();
+            table.Append();
+            table.FieldByName("Id").SetAsInteger(1);
+            table.FieldByName("Raw").SetAsString(std::string("\x01\0\x02", 3));
+            table.FieldByName("Picture").SetAsString(std::string("GIF\0", 4));
+            table.Post();
+            for (const char* field : {"Note", "Picture", "Note"}) {
+                table.Edit();
+                table.FieldByName(field).SetAsString(std::string("by ") + field);
+                EXPECT_EQ(ErrorOf([&] { table.Post(); }), "") << field;
+            }
+            EXPECT_EQ(Values(table, "Note"), (Strings{"by Note"}));
+            EXPECT_EQ(Values(table, "Picture"), (Strings{"by Picture"}));
+            table.Close();
+        }
+}
+
 TEST_F(DaoTableEditTest, ReadOnlyFieldsAreNeverWritten)
 {
     MakeTable("numbered", {{"Id", jet::dbLong, 0, false, jet::dbAutoIncrField}, {"Name", jet::dbText, 20}}, {"Id"});

@@ -121,4 +121,28 @@ protected:
 
 using Strings = std::vector<std::string>;
 
+// An encrypter component: it reverses texts both ways.
+class ReversingEncrypter : public TComponent {
+public:
+    using TComponent::TComponent;
+    std::vector<TPublishedProperty> PublishedProperties() const override
+    {
+        const auto self = [](TComponent& c) -> ReversingEncrypter& { return static_cast<ReversingEncrypter&>(c); };
+        const auto cself = [](const TComponent& c) -> const ReversingEncrypter& {
+            return static_cast<const ReversingEncrypter&>(c);
+        };
+        return {
+            {"EncodedString", [=](const TComponent& c) { return cself(c).Encoded; },
+             [=](TComponent& c, const std::string& v) { self(c).Encoded = v, self(c).Decoded = Reversed(v); }},
+            {"DecodedString", [=](const TComponent& c) { return cself(c).Decoded; },
+             [=](TComponent& c, const std::string& v) { self(c).Decoded = v, self(c).Encoded = Reversed(v); }},
+        };
+    }
+
+    static std::string Reversed(std::string text) { return {text.rbegin(), text.rend()}; }
+
+    std::string Encoded;
+    std::string Decoded;
+};
+
 } // namespace daotabletest

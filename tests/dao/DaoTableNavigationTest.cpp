@@ -1,6 +1,7 @@
 #include "DaoTableFixture.h"
 
 #include <functional>
+#include <sstream>
 
 namespace daotabletest {
 namespace {
@@ -235,6 +236,48 @@ TEST_F(DaoTableTest, GotoCurrentLinesUpTablesOfOneSource)
     other.Open();
     EXPECT_EQ(ErrorOf([&] { other.GotoCurrent(first); }),
               "TDaoTable.GotoCurrent: Tables not point to the same DAO Table object");
+}
+
+// A table-type table checks its count against a copy of its recordset: the
+// copy holds the same records, so the count, the record number at the end,
+// what reads the record number and the bad-database warning agree with the
+// records shown.
+TEST_F(DaoTableTest, ATableTypeTableCountsItsRecords)
+{
+    MakeTable("people", {{"ID", jet::dbLong}, {"Name", jet::dbText, 20}}, {"ID"});
+    for (const char* name : {"Ann", "Bea", "Cid", "Dan", "Eve"})
+        Run(std::string("INSERT INTO people (ID, Name) VALUES (") + std::to_string(name[0] - 'A' + 1) + ", \""
+            + name + "\")");
+    Connect();
+    TDaoTable& table = TableOn("people", jet::dbOpenTable);
+    table.SetWarnOnBadDatabase(true);
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 5);
+    table.Last();
+    EXPECT_EQ(table.RecNo(), 5);
+    EXPECT_EQ(table.FieldByName("Name").AsString(), "Eve");
+
+    TDaoTable other;
+    other.F_Set_Database(Database.get());
+    other.F_Set_TableType(jet::dbOpenTable);
+    other.F_Set_TableName("people");
+    other.Open();
+    other.GotoCurrent(table);
+    EXPECT_EQ(other.FieldByName("Name").AsString(), "Eve");
+
+    std::vector<int> totals;
+    table.OnExportProgress = [&](TDaoTable&, int, int total) { totals.push_back(total); };
+    std::stringstream stream;
+    table.SaveToStream(stream);
+    EXPECT_EQ(totals, std::vector<int>(5, 4));
+
+    table.Close();
+    table.Open();
+    table.F_Set_IndexName("PrimaryKey");
+    table.SetRange({2}, {4});
+    EXPECT_EQ(table.RecordCount(), 3);
+    table.CancelRange();
+    EXPECT_EQ(table.RecordCount(), 5);
 }
 
 TEST_F(DaoTableTest, TableTypeRecordsetsUseTheirIndexes)

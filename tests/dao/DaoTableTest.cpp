@@ -173,30 +173,6 @@ TEST_F(DaoTableTest, TextFieldsHoldTheirSizeInCharacters)
     EXPECT_EQ(table.FieldByName("OptionName").AsString(), ruler) << "50 characters, not 50 bytes";
 }
 
-// An encrypter component: it reverses texts both ways.
-class ReversingEncrypter : public TComponent {
-public:
-    using TComponent::TComponent;
-    std::vector<TPublishedProperty> PublishedProperties() const override
-    {
-        const auto self = [](TComponent& c) -> ReversingEncrypter& { return static_cast<ReversingEncrypter&>(c); };
-        const auto cself = [](const TComponent& c) -> const ReversingEncrypter& {
-            return static_cast<const ReversingEncrypter&>(c);
-        };
-        return {
-            {"EncodedString", [=](const TComponent& c) { return cself(c).Encoded; },
-             [=](TComponent& c, const std::string& v) { self(c).Encoded = v, self(c).Decoded = Reversed(v); }},
-            {"DecodedString", [=](const TComponent& c) { return cself(c).Decoded; },
-             [=](TComponent& c, const std::string& v) { self(c).Decoded = v, self(c).Encoded = Reversed(v); }},
-        };
-    }
-
-    static std::string Reversed(std::string text) { return {text.rbegin(), text.rend()}; }
-
-    std::string Encoded;
-    std::string Decoded;
-};
-
 TEST_F(DaoTableTest, AnEncrypterSeesEveryTextOnItsWayInAndOut)
 {
     MakeConfigTable(0);
@@ -216,6 +192,34 @@ TEST_F(DaoTableTest, AnEncrypterSeesEveryTextOnItsWayInAndOut)
     encrypter.reset();
     EXPECT_FALSE(table.Active()) << "a table whose encrypter goes is closed";
     EXPECT_EQ(table.Encrypter(), nullptr);
+}
+
+// Memos are encoded on their way in as they are decoded on their way out,
+// cached or not.
+TEST_F(DaoTableTest, AnEncrypterSeesMemosBothWays)
+{
+    MakeTable("notes", {{"Id", jet::dbLong}, {"Note", jet::dbMemo}});
+    Connect();
+    ReversingEncrypter encrypter;
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached" : "read on demand");
+        Database->DatabaseObject->Execute("DELETE FROM notes");
+        TDaoTable& table = TableOn("notes");
+        table.F_Set_CacheMemos(cached);
+        table.F_Set_Encrypter(&encrypter);
+        table.Open();
+        table.Append();
+        table.FieldByName("Id").SetAsInteger(1);
+        table.FieldByName("Note").SetAsString("abc123");
+        table.Post();
+        table.Close();
+        table.Open();
+        EXPECT_EQ(table.FieldByName("Note").AsString(), "abc123");
+        const jet::RecordsetPtr stored = Database->DatabaseObject->OpenRecordset("notes", jet::dbOpenSnapshot, 0, -1);
+        EXPECT_EQ(stored->Fields().Item("Note")->Value().AsString(), "321cba");
+        stored->Close();
+        table.Close();
+    }
 }
 
 TEST_F(DaoTableTest, EveryPublishedPropertyIsStreamedInDeclarationOrder)

@@ -51,13 +51,27 @@ TEST_F(DaoaddonsTest, CopyTableAppendsTheRowsToAnExistingTable)
 
 TEST_F(DaoaddonsTest, NamesTheBracketsCannotHoldAreRefusedAsFalse)
 {
-    for (const std::string& name : {std::string("a]; DROP TABLE config; --"), std::string("say \"x\"")}) {
+    for (const std::string& name : {std::string("a]; DROP TABLE config; --"), std::string("a]"), std::string("]")}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(CopyTableStructure(Db, "config", name));
         EXPECT_FALSE(CopyTableStructure(Db, name, "x"));
         EXPECT_FALSE(CopyTable(Db, name, "config"));
         EXPECT_FALSE(CopyTable(Db, "config", name));
     }
+    EXPECT_EQ(RowCount("config"), 3);
+    EXPECT_EQ(Database->TableNames.IndexOf("x"), -1);
+}
+
+// Between brackets a double quote is only a character of the name.
+TEST_F(DaoaddonsTest, NamesHoldingADoubleQuoteAreCopiedBothWays)
+{
+    ASSERT_TRUE(CopyTableStructure(Db, "config", "Odd\"Name"));
+    EXPECT_EQ(Db->TableDefs().Item("Odd\"Name")->Fields().Count(), 3);
+    EXPECT_TRUE(CopyTable(Db, "config", "Odd\"Name"));
+    EXPECT_EQ(RowCount("Odd\"Name"), 3);
+    ASSERT_TRUE(CopyTableStructure(Db, "Odd\"Name", "\"Quoted\""));
+    EXPECT_TRUE(CopyTable(Db, "Odd\"Name", "\"Quoted\""));
+    EXPECT_EQ(RowCount("\"Quoted\""), 3);
     EXPECT_EQ(RowCount("config"), 3);
 }
 

@@ -362,6 +362,17 @@ TEST_F(MParamBackendOrderTest, DataAccessDatabaseThatDoesNotOpenIsNeverTouched)
         {"a config table of other columns", [] { MakeDatabaseWithConfigTable({"Name", "Value"}); }, false},
         {"a config table without OptionValue", [] { MakeDatabaseWithConfigTable({"ConfigName", "OptionName"}); },
          false},
+        {"a config table whose OptionValue the engine's catalog lacks",
+         [] {
+             CreateConfigDatabase({{"DEFAULT", "201", "4"}});
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open("Config/Config.dat", &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "DELETE FROM \"jet.columns\" WHERE Name = 'OptionValue'", nullptr, nullptr,
+                                    nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         false},
     };
     for (const Case& c : cases) {
         QDir("Config").removeRecursively();

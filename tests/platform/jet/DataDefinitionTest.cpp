@@ -89,6 +89,55 @@ TEST_F(DataDefinition, CreateTableGivesTheSameDefinitionAsTableDefs)
     EXPECT_EQ(rows->Fields().Item("Note")->Value().AsString(), "none");
 }
 
+// A field of a fixed-size type reports the bytes a value takes, whether
+// CREATE TABLE, ALTER TABLE or TableDefs made it and whatever size it was
+// given; text and binary fields keep theirs.
+TEST_F(DataDefinition, FieldsOfFixedSizeTypesReportTheirSizeHoweverTheyWereMade)
+{
+    const std::string sized = "Tick BIT, Tiny BYTE, Small SHORT, Whole LONG, Money CURRENCY, Ratio SINGLE, "
+                              "Measure DOUBLE, Placed DATETIME, Tag GUID, Code TEXT(12), Raw BINARY(8), Notes MEMO, "
+                              "Picture LONGBINARY";
+    const std::string expected = "Tick 1 Tiny 1 Small 2 Whole 4 Money 8 Ratio 4 Measure 8 Placed 8 Tag 16 Code 12 "
+                                 "Raw 8 Notes 0 Picture 0";
+    const auto sizes = [&](const std::string& table) {
+        std::string text;
+        jet::TableDefPtr stored = Db->TableDefs().Item(table);
+        for (int i = 0; i < stored->Fields().Count(); ++i)
+            text += (i ? " " : "") + stored->Fields().Item(i)->Name() + " "
+                + std::to_string(stored->Fields().Item(i)->Size());
+        return text;
+    };
+    Db->Execute("CREATE TABLE Made (" + sized + ")");
+    EXPECT_EQ(sizes("Made"), expected);
+
+    Db->Execute("CREATE TABLE Grown (Id LONG)");
+    std::string columns = sized;
+    for (std::size_t at = 0, next; at < columns.size(); at = next + 2) {
+        next = std::min(columns.find(", ", at), columns.size());
+        Db->Execute("ALTER TABLE Grown ADD COLUMN " + columns.substr(at, next - at));
+    }
+    Db->Execute("ALTER TABLE Grown DROP COLUMN Id");
+    EXPECT_EQ(sizes("Grown"), expected);
+
+    for (const int given : {0, 10}) {
+        const std::string name = "Built" + std::to_string(given);
+        jet::TableDefPtr table = Db->CreateTableDef(name);
+        jet::TableDefPtr made = Db->TableDefs().Item("Made");
+        for (int i = 0; i < made->Fields().Count(); ++i) {
+            const jet::FieldPtr field = made->Fields().Item(i);
+            const bool keepsItsSize = field->Type() == jet::dbText || field->Type() == jet::dbBinary
+                || field->Type() == jet::dbMemo || field->Type() == jet::dbLongBinary;
+            table->Fields().Append(table->CreateField(field->Name(), field->Type(), keepsItsSize ? field->Size() : given));
+        }
+        Db->TableDefs().Append(table);
+        EXPECT_EQ(sizes(name), expected) << given;
+    }
+
+    Db->Execute("ALTER TABLE Made ALTER COLUMN Code LONG");
+    EXPECT_EQ(Db->TableDefs().Item("Made")->Fields().Item("Code")->Size(), 4);
+    EXPECT_EQ(Db->OpenRecordset("Made")->Fields().Item("Money")->Size(), 8);
+}
+
 // Every relation of a database, as one text to compare.
 std::string DescribeRelations(const jet::DatabasePtr& db)
 {
@@ -205,10 +254,10 @@ TEST_F(DataDefinition, IndexOptionsAndUnnamedKeys)
     Db->Execute("CREATE INDEX JustD ON t (d) WITH IGNORE NULL");
     EXPECT_EQ(Describe(Db->TableDefs().Item("t")),
               "t\n"
-              " field a type 4 size 0 attributes 1 default ''\n"
+              " field a type 4 size 4 attributes 1 default ''\n"
               " field b type 10 size 10 attributes 2 default ''\n"
-              " field c type 4 size 0 attributes 1 required default ''\n"
-              " field d type 4 size 0 attributes 1 required default ''\n"
+              " field c type 4 size 4 attributes 1 required default ''\n"
+              " field d type 4 size 4 attributes 1 required default ''\n"
               " index PrimaryKey primary unique a\n"
               " index b unique b\n"
               " index Both unique c d\n"
@@ -239,8 +288,8 @@ TEST_F(DataDefinition, AlterTableAddsChangesAndDropsColumnsAndConstraints)
     Db->Execute("ALTER TABLE t DROP COLUMN c");
     EXPECT_EQ(Describe(Db->TableDefs().Item("t")),
               "t\n"
-              " field a type 4 size 0 attributes 1 default ''\n"
-              " field b type 4 size 0 attributes 1 default ''\n"
+              " field a type 4 size 4 attributes 1 default ''\n"
+              " field b type 4 size 4 attributes 1 default ''\n"
               " field d type 10 size 5 attributes 2 default '\"x\"'\n");
     Db->Execute("DROP TABLE t");
     EXPECT_EQ(ErrorOf([&] { Db->TableDefs().Item("t"); }), jet::errItemNotFound);

@@ -351,6 +351,61 @@ TEST_F(Recordsets, EditAddAndDeleteGoThroughUpdate)
     EXPECT_EQ(joined->Fields().Item("N")->Type(), jet::dbLong);
 }
 
+// A row holding bytes is edited again and again: the check for changes by
+// others compares the bytes read at Edit with those stored, not the arrays.
+TEST_F(Recordsets, ARowWithBytesCanBeEditedAgain)
+{
+    MakeTable("Pictures", {{"Id", jet::dbLong}, {"Raw", jet::dbBinary, 8}, {"Picture", jet::dbLongBinary},
+                           {"Note", jet::dbText, 20}});
+    for (int type : {jet::dbOpenTable, jet::dbOpenDynaset})
+        for (int lock : {jet::dbPessimistic, jet::dbOptimistic}) {
+            SCOPED_TRACE(std::to_string(type) + " " + std::to_string(lock));
+            Db->Execute("DELETE FROM Pictures");
+            jet::RecordsetPtr rs = Db->OpenRecordset("Pictures", type, 0, lock);
+            rs->AddNew();
+            rs->Fields().Item("Id")->SetValue(jet::Variant(1));
+            rs->Fields().Item("Raw")->SetValue(jet::Variant::Bytes(std::string("\x01\x02\0", 3)));
+            rs->Fields().Item("Picture")->SetValue(jet::Variant::Bytes("picture"));
+            rs->Update();
+            rs->MoveFirst();
+            for (const char* note : {"first", "second"}) {
+                rs->Edit();
+                rs->Fields().Item("Note")->SetValue(jet::Variant(note));
+                EXPECT_EQ(ErrorOf([&] { rs->Update(); }), 0);
+            }
+            rs->Edit();
+            rs->Fields().Item("Picture")->SetValue(jet::Variant::Bytes("another"));
+            EXPECT_EQ(ErrorOf([&] { rs->Update(); }), 0);
+            EXPECT_EQ(Query("SELECT * FROM Pictures", "Note"), Strings({"second"}));
+            EXPECT_EQ(Db->OpenRecordset("Pictures")->Fields().Item("Picture")->Value().AsBytes(), "another");
+            rs->Close();
+        }
+}
+
+// A snapshot or forward-only copy of a table-type recordset holds the
+// table's rows, in the order of the table's current index.
+TEST_F(Recordsets, CopiesOfATableTypeRecordsetHoldItsRows)
+{
+    jet::RecordsetPtr table = Db->OpenRecordset("People", jet::dbOpenTable);
+    const Strings byId = {"Ann", "bob", "Cleo", "Dan", "Éva", "Fei"};
+    jet::RecordsetPtr snapshot = table->OpenRecordset(jet::dbOpenSnapshot);
+    snapshot->MoveLast();
+    EXPECT_EQ(snapshot->RecordCount(), 6);
+    EXPECT_EQ(Values(snapshot, "Name"), byId);
+    Strings forward;
+    for (jet::RecordsetPtr rs = table->OpenRecordset(jet::dbOpenForwardOnly); !rs->Eof(); rs->MoveNext())
+        forward.push_back(Name(rs));
+    EXPECT_EQ(forward, byId);
+
+    jet::TableDefPtr people = Db->TableDefs().Item("People");
+    jet::IndexPtr byAge = people->CreateIndex("ByAge");
+    byAge->Fields().Append(byAge->CreateField("Age"));
+    people->Indexes().Append(byAge);
+    table->SetIndex("ByAge");
+    EXPECT_EQ(Values(table->OpenRecordset(jet::dbOpenSnapshot), "Name"),
+              Strings({"Fei", "bob", "Dan", "Cleo", "Ann", "Éva"}));
+}
+
 TEST_F(Recordsets, ATableTypeRecordsetFollowsItsIndexAndSeeks)
 {
     jet::TableDefPtr people = Db->TableDefs().Item("People");
