@@ -219,6 +219,27 @@ TEST_F(Calibration, RulerLinesMeasureTheRawPicture)
     EXPECT_EQ(Dialog().LabelLengthHori->text(), "200 px");
 }
 
+// A key released after a menu was closed with Escape redraws the window:
+// while calibrating that redraw shows the plain picture too, without the
+// shapes and the scale ruler.
+TEST_F(Calibration, NoRedrawWhileCalibratingBringsTheShapesBack)
+{
+    Calibrate(200, "2", 200, "2");
+    Param().SetBool(OPT_VIEW_RULE, true, false);
+    FormMeasure->AddShape(MLine::Create(FormMeasure->ImagePaint->Canvas(), 10, 300, 700, 310));
+    FormMeasure->RedrawImage();
+    const QImage::Format format = FormMeasure->ImagePaint->ScreenImage().format();
+    const QImage plain = QImage(QStringLiteral("Images/Default.bmp")).convertToFormat(format);
+    ASSERT_NE(FormMeasure->ImagePaint->ScreenImage(), plain);
+
+    FormMeasure->MenuRule->trigger();
+    ASSERT_EQ(FormMeasure->ImagePaint->ScreenImage(), plain);
+    QTest::keyClick(FormMeasure->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(FormMeasure->Mode, MODE_RULE);
+    EXPECT_EQ(FormMeasure->ImagePaint->ScreenImage(), plain);
+    EXPECT_EQ(FormMeasure->BufferBitmap->Image().convertToFormat(format), plain);
+}
+
 TEST_F(Calibration, RubberBandFollowsTheMouseOverThePlainImage)
 {
     Param().SetColor(OPT_COLOR_DESIGN, int(clRed));
