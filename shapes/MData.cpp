@@ -8,10 +8,12 @@
 
 namespace {
 
-// An edited coordinate back in pixels, truncated towards zero.
+// An edited coordinate back in pixels, truncated towards zero. A value typed
+// as an exact multiple of the calibration ("0.3" at 0.1 per pixel) divides to
+// just below its whole pixel in binary; the slack keeps it on that pixel.
 int EditedCoordinate(const std::string& edit)
 {
-    return MTool::TruncToInt(MRuleTool::GetInstance()->TextToLength(edit));
+    return MTool::TruncToInt(MTool::WithTruncationSlack(MRuleTool::GetInstance()->TextToLength(edit)));
 }
 
 bool IsNumber(const std::string& text)

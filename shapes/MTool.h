@@ -72,6 +72,9 @@ public:
     static double Round(double x);
     // Towards zero, saturating at the int range; NaN gives 0.
     static int TruncToInt(double x);
+    // x moved TRUNCATION_SLACK away from zero, so that truncating it keeps a
+    // value that is whole up to rounding error whole.
+    static double WithTruncationSlack(double x);
     // Round, then TruncToInt.
     static int RoundToInt(double x);
     static double RadToDeg(double radians);
@@ -228,5 +231,7 @@ inline int MTool::TruncToInt(double x)
         return INT_MIN;
     return static_cast<int>(x);
 }
+
+inline double MTool::WithTruncationSlack(double x) { return x + (x < 0 ? -TRUNCATION_SLACK : TRUNCATION_SLACK); }
 
 inline int MTool::RoundToInt(double x) { return TruncToInt(Round(x)); }

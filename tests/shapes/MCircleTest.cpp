@@ -338,6 +338,20 @@ TEST_F(MCircleTest, EditedRecordRebuildsTheCircleInCalibratedUnits)
     EXPECT_EQ(circle->left, (TPoint{10, 30}));
 }
 
+// Typed at 0.1 mm per pixel, "0.3" divides to 2.9999999999999996 pixels: the
+// circle still reaches 3 pixels either way of its centre.
+TEST_F(MCircleTest, ARadiusTypedAsAMultipleOfTheCalibrationKeepsItsPixels)
+{
+    Calibrate(0.1, "mm");
+    MData data;
+    ASSERT_TRUE(circle->ToData(data, false));
+    data.point.SetText("0.1", "0.2");
+    data.length[0].SetText("0.3");
+    EXPECT_TRUE(circle->FromData(data));
+    EXPECT_EQ(circle->bounds, (TRect{-2, -1, 4, 5}));
+    EXPECT_EQ(circle->GetDiameter(), 6.0);
+}
+
 TEST_F(MCircleTest, BlankRecordShowsZerosAndIsNotReadBack)
 {
     MData data;

@@ -66,6 +66,33 @@ TEST_F(MDataTest, EditedCoordinatesAreTruncatedTowardsZero)
     }
 }
 
+// In binary "0.3" / 0.1 is 2.9999999999999996: a value typed as an exact
+// multiple of the calibration still lands on its pixel, while a value between
+// two pixels is truncated towards zero.
+TEST_F(MDataTest, TypedMultiplesOfTheCalibrationLandOnTheirPixel)
+{
+    const struct {
+        double scale;
+        const char* x;
+        const char* y;
+        TPoint point;
+    } cases[] = {
+        {0.1, "0.3", "0.7", {3, 473}}, // y 7 shown upwards is row 473
+        {0.1, "-0.3", "500.3", {-3, -4523}},
+        {0.01, "0.29", "1.13", {29, 367}},
+        {0.001, "1.001", "2.013", {1001, -1533}},
+        {0.1, "0.35", "0.299", {3, 478}}, // between pixels: truncated
+        {0.1, "-0.35", "-0.299", {-3, 482}},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, "mm");
+        data.SetImageHeight(480);
+        data.point.SetValue({10, 100}, "P", true);
+        data.point.SetText(c.x, c.y);
+        EXPECT_EQ(data.point.GetPoint(), c.point) << c.scale << ": " << c.x << " " << c.y;
+    }
+}
+
 TEST_F(MDataTest, TextsThatAreNoNumbersAreIgnored)
 {
     data.point.SetValue({10, 100}, "P", false);
