@@ -4,6 +4,7 @@
 #include "shapes/MTool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -14,6 +15,12 @@ namespace {
 int EditedCoordinate(const std::string& edit)
 {
     return MTool::TruncToInt(MTool::WithTruncationSlack(MRuleTool::GetInstance()->TextToLength(edit)));
+}
+
+// An edited text whose pixels stay within reach; an unedited one always is.
+bool IsEditWithinReach(const std::string& edit, const std::string& written)
+{
+    return edit == written || std::fabs(MRuleTool::GetInstance()->TextToLength(edit)) < DATA_PIXEL_REACH;
 }
 
 bool IsNumber(const std::string& text)
@@ -55,6 +62,11 @@ void MDataPoint::SetText(const std::string& newX, const std::string& newY)
 
 bool MDataPoint::IsModified() const { return valid && (editX != textX || editY != textY); }
 
+bool MDataPoint::IsWithinReach() const
+{
+    return !valid || (IsEditWithinReach(editX, textX) && IsEditWithinReach(editY, textY));
+}
+
 void MDataValue::SetText(const std::string& newText)
 {
     if (IsNumber(newText))
@@ -79,6 +91,8 @@ double MDataLength::GetValue() const
 {
     return edit == text ? value : MRuleTool::GetInstance()->TextToLength(edit);
 }
+
+bool MDataLength::IsWithinReach() const { return !valid || IsEditWithinReach(edit, text); }
 
 void MDataAngle::SetValue(double degrees, const std::string& newCaption, bool reverse)
 {
@@ -109,4 +123,10 @@ bool MData::IsModified() const
     return point.IsModified()
            || std::any_of(length.begin(), length.end(), [](const MDataLength& l) { return l.IsModified(); })
            || std::any_of(angle.begin(), angle.end(), [](const MDataAngle& a) { return a.IsModified(); });
+}
+
+bool MData::IsWithinReach() const
+{
+    return point.IsWithinReach()
+           && std::all_of(length.begin(), length.end(), [](const MDataLength& l) { return l.IsWithinReach(); });
 }

@@ -352,6 +352,31 @@ TEST_F(MCircleTest, ARadiusTypedAsAMultipleOfTheCalibrationKeepsItsPixels)
     EXPECT_EQ(circle->GetDiameter(), 6.0);
 }
 
+// A radius whose pixels do not fit the coordinates would saturate them: a
+// diameter that is not twice the radius, a centre moved off the picture.
+TEST_F(MCircleTest, AHugeTypedRadiusLeavesTheCircleAsItWas)
+{
+    const struct {
+        double scale;
+        const char* unit;
+        const char* radius;
+    } cases[] = {
+        {0.5, "um", "99999999999999"},
+        {0, "", "9999999999"},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, c.unit);
+        const std::vector<std::string> results = Values(*circle);
+        MData data;
+        ASSERT_TRUE(circle->ToData(data, false));
+        data.length[0].SetText(c.radius);
+        EXPECT_FALSE(circle->FromData(data)) << c.radius;
+        EXPECT_EQ(circle->bounds, (TRect{40, 40, 80, 80})) << c.radius;
+        EXPECT_EQ(circle->center, (TPoint{60, 60})) << c.radius;
+        EXPECT_EQ(Values(*circle), results) << c.radius;
+    }
+}
+
 TEST_F(MCircleTest, BlankRecordShowsZerosAndIsNotReadBack)
 {
     MData data;
@@ -380,7 +405,10 @@ TEST_F(MCircleTest, CoordinatesFarOutsideThePictureSaturate)
     MData data;
     ASSERT_TRUE(circle->ToData(data, false));
     data.length[0].SetText("1e12");
-    EXPECT_TRUE(circle->FromData(data));
+    EXPECT_FALSE(circle->FromData(data)) << "a typed radius beyond reach is refused";
+    EXPECT_EQ(circle->bounds, (TRect{40, 40, 80, 80}));
+    // Rebuilt all the same, the coordinates saturate.
+    EXPECT_TRUE(circle->ReadData(data));
     EXPECT_EQ(circle->bounds, (TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     circle->Draw(DRAW_ACTIVE);
     circle->GetResults();

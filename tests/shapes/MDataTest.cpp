@@ -93,6 +93,38 @@ TEST_F(MDataTest, TypedMultiplesOfTheCalibrationLandOnTheirPixel)
     }
 }
 
+// A typed coordinate or length beyond half the int range in pixels would
+// saturate the shape's coordinates; unedited values and angles do not count.
+TEST_F(MDataTest, TypedValuesBeyondReachAreNoted)
+{
+    const struct {
+        double scale;
+        const char* x;
+        const char* length;
+        bool withinReach;
+    } cases[] = {
+        {0, "1073741823", "1073741823", true},
+        {0, "1073741824", "1", false},
+        {0, "-1073741824", "1", false},
+        {0, "1", "1073741824", false},
+        {0.0005, "99999999999999", "1", false},
+        {0.0005, "1", "99999999999999", false},
+        {0.0005, "536870.9", "536870.9", true},
+        {0.0005, "536871", "1", false},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, "mm");
+        data.Clear();
+        data.point.SetValue({10, 100}, "P", false);
+        data.length[0].SetValue(10, "L");
+        data.angle[0].SetValue(0, "A", false);
+        data.point.SetText(c.x, "5");
+        data.length[0].SetText(c.length);
+        data.angle[0].SetText("99999999999999");
+        EXPECT_EQ(data.IsWithinReach(), c.withinReach) << c.scale << ": " << c.x << " " << c.length;
+    }
+}
+
 TEST_F(MDataTest, TextsThatAreNoNumbersAreIgnored)
 {
     data.point.SetValue({10, 100}, "P", false);

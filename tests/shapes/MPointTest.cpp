@@ -163,4 +163,14 @@ TEST_F(MPointTest, ACoordinateTypedAsAMultipleOfTheCalibrationLandsOnItsPixel)
     EXPECT_EQ(point->p1, (TPoint{3, 93}));
 }
 
+TEST_F(MPointTest, ACoordinateBeyondReachLeavesThePointWhereItWas)
+{
+    Calibrate(0.5, "um");
+    MData data;
+    ASSERT_TRUE(point->ToData(data, false));
+    data.point.SetText("99999999999999", "25");
+    EXPECT_FALSE(point->FromData(data));
+    EXPECT_EQ(point->p1, (TPoint{40, 50}));
+}
+
 } // namespace
