@@ -7,6 +7,7 @@
 #include <map>
 
 #include <cmath>
+#include <functional>
 
 namespace daotabletest {
 namespace {
@@ -759,6 +760,30 @@ TEST_F(DaoTableTest, OpenOptionsReachTheEngineAsTheSumOfTheirValues)
     table.F_Set_OpenOptions(OOBit(dbDenyWrite) | OOBit(dbForwardOnly));
     table.Open();
     EXPECT_EQ(Recorder->Calls.back(), "OpenRecordset(config,2,257,3)");
+}
+
+TEST_F(DaoTableTest, TypesLockTypesAndOptionsTheEngineDoesNotKnowAreRefusedAtOpen)
+{
+    MakeConfigTable(1);
+    Connect();
+    const std::function<void(TDaoTable&)> settings[] = {
+        [](TDaoTable& t) { t.F_Set_TableType(3); },
+        [](TDaoTable& t) { t.F_Set_LockType(0); },
+        [](TDaoTable& t) { t.F_Set_LockType(99); },
+        [](TDaoTable& t) { t.F_Set_OpenOptions(0x1000); },
+        [](TDaoTable& t) { t.F_Set_OpenOptions(0x8000); },
+    };
+    for (const auto& set : settings) {
+        TDaoTable& table = ConfigTable();
+        set(table);
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const jet::EngineError& error) {
+            EXPECT_EQ(error.Number(), jet::errInvalidArgument);
+        }
+        EXPECT_FALSE(table.Active());
+    }
 }
 
 TEST_F(DaoTableTest, ShownGuidsReadAndTakeTheirBracedText)
