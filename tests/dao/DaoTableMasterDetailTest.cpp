@@ -273,6 +273,24 @@ TEST_F(DaoTableMasterDetailTest, ADetailOnSqlTakesTheMastersValuesAsParameters)
     EXPECT_EQ(detail.Params().ParamByName("OrderId").AsInteger(), 2);
 }
 
+// A Null master value makes the detail's statement one the engine refuses:
+// the detail closes rather than stay active without a recordset.
+TEST_F(DaoTableMasterDetailTest, ADetailThatCannotReopenForItsMasterCloses)
+{
+    Detail = std::make_unique<TDaoTable>();
+    TDaoTable& detail = *Detail;
+    detail.F_Set_Database(Database.get());
+    detail.SetSQLText("SELECT * FROM lines WHERE Buyer = :Customer");
+    detail.F_Set_MasterSource(Source.get());
+    detail.F_Set_MasterFields(TStringList{"Buyer -> Customer"});
+    detail.Open();
+    EXPECT_EQ(Items(), (Strings{"bolt", "nut"}));
+    Master->Next();
+    EXPECT_ANY_THROW(Master->Next());
+    EXPECT_FALSE(detail.Active());
+    EXPECT_EQ(detail.Recordset(), nullptr);
+}
+
 TEST_F(DaoTableMasterDetailTest, LinksThatCloseALoopAreRefused)
 {
     TDaoTable& detail = DetailOn("OrderId -> OrderId");
