@@ -893,6 +893,13 @@ void DatabaseImpl::SelectInto(const sql::Translation& translation, const std::ve
             std::shared_ptr<InstallableFormat> writer = FindInstallableFormat(formatName);
             if (!writer)
                 RaiseNotSupported("The installable format '" + formatName + "'");
+            // Its working copy writes a workbook the program has open
+            // whole, without a sheet an export added beside it.
+            if (FormatStore::HasWorkbookCopy(translation.IntoDatabase))
+                Raise(errFileInUse,
+                      "Could not use '" + translation.IntoDatabase
+                          + "'; file already in use. (It is open as a database in this program.)",
+                      DatabaseSource);
             ExportTarget target{translation.IntoTable, translation.IntoDatabase, formatName, format, {}};
             RecordsetOptions settings;
             settings.Type = dbOpenForwardOnly;
