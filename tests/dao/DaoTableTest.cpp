@@ -499,6 +499,11 @@ TEST_F(DaoTableTest, CurrencyKeepsEveryDigitThroughTheField)
     table.SetFilterText("Amount > 0");
     table.SetFiltered(true);
     EXPECT_EQ(Values(table, "Amount"), (Strings{"922337203685477.5807", "12345678901234.5678", "12.3456"}));
+    // A number of more digits than a double holds compares with every digit.
+    table.SetFilterText("Amount = 12345678901234.5678");
+    EXPECT_EQ(Values(table, "Amount"), (Strings{"12345678901234.5678"}));
+    table.SetFilterText("Amount < 12345678901234.5678 AND Amount > 12.3456");
+    EXPECT_EQ(Values(table, "Amount"), Strings{});
 }
 
 // A date that does not exist is refused however it is given, and the field
