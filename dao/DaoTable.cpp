@@ -8,6 +8,7 @@
 #include "dao/QueryDefDialogUnit.h"
 #include "platform/db/ComponentRegistry.h"
 #include "platform/gui/TApplication.h"
+#include "platform/system/AtomicFile.h"
 #include "platform/system/DateTime.h"
 #include "platform/system/FloatText.h"
 #include "platform/system/TextEncoding.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace DaoTableMessages;
 
@@ -476,19 +478,43 @@ void TDaoTable::Reopen()
     First();
 }
 
-void TDaoTable::RequeryInPlace()
+void TDaoTable::RequeryInPlace(const std::function<void()>& restore)
 {
     if (!FCursorOpen)
         return;
     CheckBrowseMode();
     ClearBuffers();
     CloseDaoRecordset();
-    OpenDaoRecordset();
-    FCountStale = true;
-    // A recordset opens on its first record; the buffers are filled from
-    // before it, so that the first record becomes the current one.
-    InternalFirst();
-    ActivateBuffers();
+    const auto showFirst = [this] {
+        FCountStale = true;
+        // A recordset opens on its first record; the buffers are filled from
+        // before it, so that the first record becomes the current one.
+        InternalFirst();
+        ActivateBuffers();
+    };
+    try {
+        OpenDaoRecordset();
+    } catch (...) {
+        // Active without a recordset, the table would fail at its next read:
+        // it opens again as it was before the change, or closes.
+        CloseDaoRecordset();
+        bool reopened = false;
+        if (restore) {
+            restore();
+            try {
+                OpenDaoRecordset();
+                reopened = true;
+            } catch (...) {
+                CloseDaoRecordset();
+            }
+        }
+        if (reopened)
+            showFirst();
+        else
+            Quietly([this] { Close(); });
+        throw;
+    }
+    showFirst();
 }
 
 bool TDaoTable::RecordsFiltered() const
@@ -630,8 +656,9 @@ void TDaoTable::F_Set_LockType(int value)
 
 void TDaoTable::F_Set_OpenOptions(TOOSet value)
 {
+    const TOOSet old = FOpenOptions;
     FOpenOptions = value;
-    RequeryInPlace();
+    RequeryInPlace([this, old] { FOpenOptions = old; });
 }
 
 bool TDaoTable::ReadOnly() const
@@ -693,8 +720,7 @@ void TDaoTable::SetFiltered(bool value)
         return;
     TDataSet::SetFiltered(value);
     try {
-        if (FCursorOpen)
-            RequeryInPlace();
+        RequeryInPlace([this, old] { TDataSet::SetFiltered(old); });
     } catch (...) {
         TDataSet::SetFiltered(old);
         throw;
@@ -710,9 +736,14 @@ void TDaoTable::SetFilterText(const std::string& value)
 
 void TDaoTable::F_Set_Sort(const TStringList& value)
 {
+    const TStringList oldSort = FSortedBy;
+    const std::string oldIndex = FIndexName;
     FSortedBy.Assign(value);
     FIndexName.clear();
-    RequeryInPlace();
+    RequeryInPlace([&] {
+        FSortedBy = oldSort;
+        FIndexName = oldIndex;
+    });
 }
 
 void TDaoTable::Sort()
@@ -1073,10 +1104,20 @@ bool TDaoTable::Requery()
 {
     if (!FCursorOpen || !FRecordset->Restartable())
         return false;
-    if (!FQueryDefName.empty())
-        FillQueryDefParameters(*DaoDatabase().QueryDefs().Item(FQueryDefName), E2006);
+    bool parameters = false;
+    if (!FQueryDefName.empty()) {
+        const jet::QueryDefPtr queryDef = DaoDatabase().QueryDefs().Item(FQueryDefName);
+        FillQueryDefParameters(*queryDef, E2006);
+        parameters = queryDef->Parameters().Count() > 0;
+    }
     if (MasterSource() && !FDetailSuspended) {
         MasterDatasetChanged();
+        return true;
+    }
+    // The engine's recordset keeps the parameter values it was opened with:
+    // a stored query with parameters runs again on those filled now.
+    if (parameters) {
+        RequeryInPlace();
         return true;
     }
     CheckBrowseMode();
@@ -1635,7 +1676,11 @@ void TDaoTable::InternalInitFieldDefs()
 void TDaoTable::InternalInitIndexDefs()
 {
     FIndexDefs.Clear();
-    if (FTableName.empty() || FTableType != jet::dbOpenTable || FDatabase->EngineType() == jet::dbUseODBC)
+    if (FTableName.empty() || FTableType != jet::dbOpenTable)
+        return;
+    if (!FDatabase)
+        DatabaseError(IndexDefsWithoutDatabase);
+    if (FDatabase->EngineType() == jet::dbUseODBC)
         return;
     const jet::TableDefPtr tableDef = DaoDatabase().TableDefs().Item(FTableName);
     jet::Collection<jet::Index>& indexes = tableDef->Indexes();
@@ -1729,12 +1774,21 @@ void TDaoTable::StoreFieldText(TField& field, const std::string& text)
             restore();
         }
     }
-    if (field.ReadOnly() && State() != dsSetKey)
+    if (field.ReadOnly() && State() != dsSetKey) {
+        FFieldWriteRefused = true;
         return;
+    }
     if (TDaoValue* value = FieldValue(field)) {
         value->SetText(text);
         value->Changed = true;
     }
+}
+
+void TDaoTable::FieldChanged(TField& field)
+{
+    if (std::exchange(FFieldWriteRefused, false))
+        return;
+    TDataSet::FieldChanged(field);
 }
 
 bool TDaoTable::GetNativeFieldData(const TField& field, void* buffer)
@@ -2163,11 +2217,15 @@ jet::Variant TDaoTable::GetRows(int numRows)
 
 jet::QueryDefPtr TDaoTable::CopyQueryDef()
 {
+    if (!FCursorOpen)
+        DatabaseError(CopyQueryDefNotActive);
     return FRecordset->CopyQueryDef();
 }
 
 std::string TDaoTable::CopyQueryDefText()
 {
+    if (!FCursorOpen)
+        DatabaseError(CopyQueryDefTextNotActive);
     return FRecordset->CopyQueryDef()->SQL();
 }
 
@@ -2208,8 +2266,10 @@ void TDaoTable::InternalInitRecord(TRecordBuffer& buffer)
 {
     auto& record = static_cast<TDaoRecordBuffer&>(buffer);
     FOldValuesBuffer = std::make_unique<TDaoRecordBuffer>();
-    if (const TDaoRecordBuffer* active = ActiveDaoBuffer())
-        *FOldValuesBuffer = *active;
+    // The old values of an insert are those of the record current when it
+    // began; the active buffer is already the new record's.
+    if (const auto* before = static_cast<const TDaoRecordBuffer*>(RecordBeforeInsertBuffer()))
+        *FOldValuesBuffer = *before;
     else
         FOldValuesBuffer->Values.resize(static_cast<std::size_t>(FieldDefs().Count()));
     record.Values.assign(static_cast<std::size_t>(FieldDefs().Count()), TDaoValue{});
@@ -3261,19 +3321,16 @@ void TDaoTable::SaveToStream(std::ostream& stream)
 
 void TDaoTable::SaveToFile(const std::string& fileName)
 {
-    bool written = false;
-    {
-        std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw EWriteError("Cannot create file \"" + fileName + "\"");
-        SaveToStream(file);
-        written = file.tellp() > 0;
-        file.close();
-        if (!file)
-            throw EWriteError("Cannot write file \"" + fileName + "\"");
-    }
-    if (!written)
+    // The records are written out before the file is touched, so that a
+    // save that fails (a closed table, an engine error) leaves the file as
+    // it was; the file is then replaced whole.
+    std::ostringstream stream;
+    SaveToStream(stream);
+    const std::string bytes = stream.str();
+    if (bytes.empty())
         std::remove(fileName.c_str());
+    else
+        platform::WriteFileAtomically(fileName, bytes);
 }
 
 void TDaoTable::LoadFromStream(std::istream& stream, TLoadMode mode)

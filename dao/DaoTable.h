@@ -484,7 +484,9 @@ public:
     void CloseByDatabase() override;
     void SetReadOnly(bool value) override { F_Set_ReadOnly(value); }
     bool IsEmpty() const override { return TDataSet::IsEmpty(); }
-    bool PlacedByBookmark() const override { return FBookmarkable; }
+    // A detail's bookmarks go with the reopen that a move of its master
+    // brings about: it is placed by record number.
+    bool PlacedByBookmark() const override { return FBookmarkable && !MasterSource(); }
 
     // The record handle of a recordset's current record, or of its last
     // added or changed record; 0 without one.
@@ -621,6 +623,9 @@ protected:
     void SetFieldData(TField& field, const std::string* value) override;
     bool GetNativeFieldData(const TField& field, void* buffer) override;
     void SetNativeFieldData(TField& field, const void* buffer) override;
+    // Passes over the change that a write of a read-only field announces:
+    // the write stored nothing.
+    void FieldChanged(TField& field) override;
     TRecordBuffer* GetActiveRecordBuffer() final;
     void GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark) override;
     // The buffer's record handle := the bookmark's four bytes.
@@ -676,7 +681,10 @@ private:
     void Reopen();
     // Posts or cancels, forgets the buffers, reopens the recordset and goes
     // to the first record, without the dataset's open and close events.
-    void RequeryInPlace();
+    // When the reopen fails, `restore` (when given) puts back the settings
+    // the table had and it opens on them again; without it, or when that
+    // fails too, the table closes. The error goes on either way.
+    void RequeryInPlace(const std::function<void()>& restore = nullptr);
     void ClearParamsOnSourceChange();
     void UpdateParamsList();
     void FillQueryDefParameters(jet::QueryDef& queryDef, const char* message);
@@ -705,7 +713,7 @@ private:
     bool GetFieldDataOfOtherTypes(const TField& field, const TDaoValue* stored, std::string* value);
     // Stores the text as the field's changed value once the field's
     // OnValidate accepts it; read-only fields keep theirs outside the
-    // set-key state.
+    // set-key state (FFieldWriteRefused).
     void StoreFieldText(TField& field, const std::string& text);
     // Checks a table-type count against a snapshot copy.
     long CheckedTableCount(long count, int rememberedPosition);
@@ -783,7 +791,7 @@ private:
     bool FFieldDefsFromOpen = false;
     bool FRemovedByDatabase = false;
     // True while no master restriction applies (the master/detail link).
-    bool FDetailSuspended = true;
+    bool FDetailSuspended = false;
     bool FOleInitialized = false;
     bool FEncrypterReady = false;
 
@@ -802,6 +810,9 @@ private:
     // Set for the length of a post (and in batch mode from the moment a new
     // record is flagged): GetRecord's batch shortcut reads it.
     bool FPostInProgress = false;
+    // Set when StoreFieldText kept a read-only field's value, until the
+    // field's setter announces its change, which then did not happen.
+    bool FFieldWriteRefused = false;
     // When the database last idled for this table (ms of the coarse
     // monotonic clock; -1 never).
     long long FLastIdle = -1;
@@ -890,6 +901,9 @@ private:
     TStringList FKeyFieldList;
     std::string FKeyParamFields;
     jet::Variant FKeyParamValues = jet::Variant::Null();
+    // A key was given (SetKeyParam, or from the key buffer) and not searched
+    // for yet: a stored key serves one search, Null values included.
+    bool FKeyParamsPending = false;
     TMasterDataLink FMasterLink{*this, [this] { MasterChanged(); }, [this] { MasterDisabled(); }};
     TStringList FMasterFields;
     TStringList FMasterFieldList;
@@ -988,4 +1002,11 @@ inline constexpr const char* E2070 = "Invalid field name: ";
 inline constexpr const char* NoRangeIndexField = "TDaoTable.SetRange: The index has no field for value ";
 // A table name that would break out of the brackets of a composed statement.
 inline constexpr const char* InvalidTableName = "TDaoTable.OpenDaoRecordset: Invalid table name: ";
+// The query of a recordset copied while there is none.
+inline constexpr const char* CopyQueryDefNotActive =
+    "TDaoTable.CopyQueryDef: Cannot copy QueryDef while Table is NOT active!";
+inline constexpr const char* CopyQueryDefTextNotActive =
+    "TDaoTable.CopyQueryDefText: Cannot copy QueryDef while Table is NOT active!";
+// The index definitions of a table-type table read without a database.
+inline constexpr const char* IndexDefsWithoutDatabase = "TDaoTable.UpdateIndexDefs: Missing Database Property";
 } // namespace DaoTableMessages

@@ -7,6 +7,8 @@
 
 #include "dao/DaoTable.h"
 
+#include "dao/Daoutils.h"
+
 using namespace DaoTableMessages;
 
 namespace {
@@ -156,17 +158,24 @@ void TDaoTable::MasterDatasetChanged()
     CheckBrowseMode();
     ClearBuffers();
     CloseDaoRecordset();
-    // A detail on SQL text composes its statement anew (its parameters may
-    // have changed); the others only change the condition, unless there is
-    // no unrestricted recordset to lay it on.
-    if (FSQL.Count() > 0 || (FTableName.empty() && !FBaseRecordset)) {
-        OpenDaoRecordset();
-    } else {
-        try {
-            ReOpenDaoRecordset(BuildDetailSQL());
-        } catch (...) {
+    try {
+        // A detail on SQL text composes its statement anew (its parameters
+        // may have changed); the others only change the condition, unless
+        // there is no unrestricted recordset to lay it on.
+        if (FSQL.Count() > 0 || (FTableName.empty() && !FBaseRecordset)) {
             OpenDaoRecordset();
+        } else {
+            try {
+                ReOpenDaoRecordset(BuildDetailSQL());
+            } catch (...) {
+                OpenDaoRecordset();
+            }
         }
+    } catch (...) {
+        // Active without a recordset, the detail would fail at its next read.
+        CloseDaoRecordset();
+        Quietly([this] { Close(); });
+        throw;
     }
     FCountStale = true;
     First();

@@ -81,6 +81,7 @@ void TDaoTable::CancelKey()
     FActiveKeyBuffer = nullptr;
     FKeyParamFields.clear();
     FKeyParamValues = jet::Variant::Null();
+    FKeyParamsPending = false;
     if (State() == dsSetKey)
         SetState(dsBrowse);
     DataEvent(deDataSetChange);
@@ -94,6 +95,7 @@ void TDaoTable::SetKeyParam(const std::vector<std::string>& fieldNames, const st
     for (std::size_t i = 0; i < fieldNames.size(); ++i)
         FKeyParamFields += fieldNames[i] + (i + 1 < values.size() ? ";" : "");
     FKeyParamValues = KeyVariant(values);
+    FKeyParamsPending = true;
 }
 
 void TDaoTable::KeyParamsFromBuffer(bool separatorAfterEach)
@@ -115,6 +117,7 @@ void TDaoTable::KeyParamsFromBuffer(bool separatorAfterEach)
     }
     if (!values.empty())
         FKeyParamValues = KeyVariant(values);
+    FKeyParamsPending = true;
     SetState(dsBrowse);
     DataEvent(deDataSetChange);
 }
@@ -128,6 +131,7 @@ bool TDaoTable::SearchKeyParams()
         found = Locate(FKeyParamFields, FKeyParamValues, 0);
     }
     FKeyParamValues = jet::Variant::Null();
+    FKeyParamsPending = false;
     return found;
 }
 
@@ -145,7 +149,7 @@ bool TDaoTable::GotoKey()
         return found;
     }
     // A stored key is used once: after a search its values are gone.
-    if (FKeyParamFields.empty() || FKeyParamValues.IsNull())
+    if (FKeyParamFields.empty() || !FKeyParamsPending)
         return false;
     return SearchKeyParams();
 }
@@ -156,12 +160,13 @@ void TDaoTable::GotoNearest()
         if (!FActiveKeyBuffer)
             return;
         KeyParamsFromBuffer(false);
-    } else if (FKeyParamValues.IsNull()) {
+    } else if (!FKeyParamsPending) {
         return;
     }
     if (!FKeyParamFields.empty())
         Find_NearestEx(FKeyParamFields, FKeyParamValues);
     FKeyParamValues = jet::Variant::Null();
+    FKeyParamsPending = false;
 }
 
 // --- Ranges ---

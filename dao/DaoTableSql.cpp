@@ -137,10 +137,25 @@ std::string DateLiteral(TFieldType type, platform::TDateTime value)
 
 std::string ChangeCommas(std::string_view text)
 {
-    std::string result(text);
-    for (char& c : result)
-        if (c == ',')
-            c = '.';
+    // Of "." and ",", the decimal separator is the last one when both occur,
+    // else the one there is unless it occurs more than once; the other, or
+    // a repeated one, separates thousands.
+    const std::size_t lastDot = text.rfind('.');
+    const std::size_t lastComma = text.rfind(',');
+    char decimal = '\0';
+    if (lastDot != std::string_view::npos && lastComma != std::string_view::npos)
+        decimal = lastDot > lastComma ? '.' : ',';
+    else if (lastDot != std::string_view::npos && text.find('.') == lastDot)
+        decimal = '.';
+    else if (lastComma != std::string_view::npos && text.find(',') == lastComma)
+        decimal = ',';
+    std::string result;
+    for (char c : text) {
+        if (c == decimal)
+            result += '.';
+        else if (c != '.' && c != ',')
+            result += c;
+    }
     return result;
 }
 

@@ -24,8 +24,9 @@ std::string QuotedText(std::string_view text);
 // "#" + the date (ftDate), the time (ftTime) or both (other types) + "#", as
 // month/day/year and a 24-hour time whatever the locale.
 std::string DateLiteral(TFieldType type, platform::TDateTime value);
-// Decimal commas become "."; the number texts here never carry thousands
-// separators.
+// A number text with "." as its decimal separator and no thousands
+// separators, whichever of "." and "," it used for which: "1,5" and "1.5"
+// give 1.5, "1,234.5" and "1.234,5" give 1234.5, "1.234.567" 1234567.
 std::string ChangeCommas(std::string_view text);
 
 // The SQL literal of a parameter's value: " IS NULL" for null; texts, memos

@@ -221,7 +221,7 @@ constexpr MLanTable MLanEnglish = {{
 
     // 196-206: about box: title, product, version, maker, contact and service lines; 202-206 unused
     {196, "About"},
-    {197, "Product Name:  Quorvex"},
+    {197, "Product Name:  Corvane"},
     {198, "Version: 6.0"},
     {199, "Image measuring software for microscopes and industrial cameras"},
     {200, "For technical support, contact your system administrator"},

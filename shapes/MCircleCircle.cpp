@@ -270,10 +270,17 @@ std::vector<std::unique_ptr<MShape>> MCircleCircle::MakeCommonChord(TCanvas* sha
     if (r1 == 0 || d == 0)
         return lines;
     const double halfChord = ChordLength(*circleA, *circleB) * 0.5;
-    // Signed distance from the first centre, towards the second, to the
-    // chord's midpoint: negative when the first centre lies beyond the chord.
-    const double toMiddle = (d * d + r1 * r1 - r2 * r2) / (2 * d);
+    // Distance from the first centre to the chord's midpoint (a ratio that
+    // rounding has carried past 1 counts as 1).
+    const double toMiddle = r1 * std::cos(std::asin(std::min(halfChord / r1, 1.0)));
     const double a = MTool::VectorAngle(c1, c2);
-    lines.push_back(SegmentAcross(shapeCanvas, MTool::PolarPoint(c1, toMiddle, a), halfChord, a));
+    // The midpoint lies towards the second centre, unless the first centre
+    // lies inside the second circle beyond the chord (r2² > d² + r1²): then
+    // it lies behind the first centre, where the circles cross.
+    const double dx = double(c2.x) - c1.x;
+    const double dy = double(c2.y) - c1.y;
+    const bool behind = r2 * r2 > dx * dx + dy * dy + r1 * r1;
+    const TPoint middle = MTool::PolarPoint(c1, toMiddle, behind ? a + 180 : a);
+    lines.push_back(SegmentAcross(shapeCanvas, middle, halfChord, a));
     return lines;
 }

@@ -4,14 +4,23 @@
 #include "shapes/MTool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
 
-// An edited coordinate back in pixels, truncated towards zero.
+// An edited coordinate back in pixels, truncated towards zero. A value typed
+// as an exact multiple of the calibration ("0.3" at 0.1 per pixel) divides to
+// just below its whole pixel in binary; the slack keeps it on that pixel.
 int EditedCoordinate(const std::string& edit)
 {
-    return MTool::TruncToInt(MRuleTool::GetInstance()->TextToLength(edit));
+    return MTool::TruncToInt(MTool::WithTruncationSlack(MRuleTool::GetInstance()->TextToLength(edit)));
+}
+
+// An edited text whose pixels stay within reach; an unedited one always is.
+bool IsEditWithinReach(const std::string& edit, const std::string& written)
+{
+    return edit == written || std::fabs(MRuleTool::GetInstance()->TextToLength(edit)) < DATA_PIXEL_REACH;
 }
 
 bool IsNumber(const std::string& text)
@@ -53,6 +62,11 @@ void MDataPoint::SetText(const std::string& newX, const std::string& newY)
 
 bool MDataPoint::IsModified() const { return valid && (editX != textX || editY != textY); }
 
+bool MDataPoint::IsWithinReach() const
+{
+    return !valid || (IsEditWithinReach(editX, textX) && IsEditWithinReach(editY, textY));
+}
+
 void MDataValue::SetText(const std::string& newText)
 {
     if (IsNumber(newText))
@@ -77,6 +91,8 @@ double MDataLength::GetValue() const
 {
     return edit == text ? value : MRuleTool::GetInstance()->TextToLength(edit);
 }
+
+bool MDataLength::IsWithinReach() const { return !valid || IsEditWithinReach(edit, text); }
 
 void MDataAngle::SetValue(double degrees, const std::string& newCaption, bool reverse)
 {
@@ -107,4 +123,10 @@ bool MData::IsModified() const
     return point.IsModified()
            || std::any_of(length.begin(), length.end(), [](const MDataLength& l) { return l.IsModified(); })
            || std::any_of(angle.begin(), angle.end(), [](const MDataAngle& a) { return a.IsModified(); });
+}
+
+bool MData::IsWithinReach() const
+{
+    return point.IsWithinReach()
+           && std::all_of(length.begin(), length.end(), [](const MDataLength& l) { return l.IsWithinReach(); });
 }

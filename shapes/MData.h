@@ -15,6 +15,12 @@
 #include <array>
 #include <string>
 
+// How far a typed coordinate or length may reach, in pixels either way: half
+// the int range of the coordinates, so that a centre plus a radius or half a
+// length still lands on a coordinate. A record holding a typed value beyond it
+// rebuilds no shape.
+inline constexpr double DATA_PIXEL_REACH = 1073741824.0; // 2^30
+
 class MDataPoint {
 public:
     // Writes the point; with flip its y is mirrored by the image height.
@@ -25,6 +31,8 @@ public:
     // Stores typed texts when both are numbers; otherwise changes nothing.
     void SetText(const std::string& x, const std::string& y);
     bool IsModified() const;
+    // Edited texts, in pixels, within DATA_PIXEL_REACH.
+    bool IsWithinReach() const;
 
     bool IsValid() const { return valid; }
     const std::string& GetCaption() const { return caption; }
@@ -75,6 +83,8 @@ public:
     void SetValue(double pixels, const std::string& caption);
     // Pixels: as written while unedited, else the edited text converted back.
     double GetValue() const;
+    // The edited text, in pixels, within DATA_PIXEL_REACH.
+    bool IsWithinReach() const;
 };
 
 class MDataAngle : public MDataValue {
@@ -92,6 +102,9 @@ public:
     void Clear();
     // Any value edited: the point first, then the lengths, then the angles.
     bool IsModified() const;
+    // Every edited coordinate and length within DATA_PIXEL_REACH (angles
+    // reach anywhere).
+    bool IsWithinReach() const;
     void SetImageHeight(int height) { point.SetImageHeight(height); }
     bool IsEditable() const { return editable; }
     void SetEditable(bool value) { editable = value; }

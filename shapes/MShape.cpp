@@ -301,7 +301,9 @@ bool MShape::ToData(MData& data, bool blank) const
 
 bool MShape::FromData(const MData& data)
 {
-    if (!data.IsModified())
+    // A typed value beyond reach would saturate the coordinates and wreck
+    // the shape: it is refused, and the shape stays as it was.
+    if (!data.IsModified() || !data.IsWithinReach())
         return false;
     return ReadData(data);
 }

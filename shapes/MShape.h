@@ -220,7 +220,8 @@ public:
 
     // Clears the record, then writes into it when the shape is valid.
     bool ToData(MData& data, bool blank) const;
-    // Rebuilds the shape when the record was edited.
+    // Rebuilds the shape when the record was edited and its typed values are
+    // within reach (MData::IsWithinReach); otherwise the shape stays as it was.
     bool FromData(const MData& data);
     std::vector<std::string> DeriveCaptions() const;
     std::vector<std::unique_ptr<MShape>> DeriveShapes(TCanvas* shapeCanvas, int index) const;

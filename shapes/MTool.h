@@ -72,6 +72,9 @@ public:
     static double Round(double x);
     // Towards zero, saturating at the int range; NaN gives 0.
     static int TruncToInt(double x);
+    // x moved TRUNCATION_SLACK away from zero, so that truncating it keeps a
+    // value that is whole up to rounding error whole.
+    static double WithTruncationSlack(double x);
     // Round, then TruncToInt.
     static int RoundToInt(double x);
     static double RadToDeg(double radians);
@@ -177,22 +180,18 @@ public:
     // Key filters of numeric edit boxes. Without a control the key is kept.
     // Digits and backspace always. The decimal filters also take one decimal
     // point, typed as "." or "," (which becomes "."), since numbers are read
-    // with "." whatever the locale; and an exponent ("1e-4"), so a typed
-    // number is never silently turned into another one. The signed filter
-    // takes one minus sign of the number as well.
+    // with "." whatever the locale. The signed filter takes one minus sign as
+    // well. Anything else is swallowed, an exponent's "e" too: what the box
+    // shows is a plain number.
     static void KeyPressInteger(QLineEdit* control, char& key);
     static void KeyPressDecimal(QLineEdit* control, char& key);
     static void KeyPressSignedDecimal(QLineEdit* control, char& key);
     static bool IsBackspaceKey(char key);
     static bool IsDigitKey(char key);
-    // "." while the text holds no separator and the key lands before any exponent.
+    // "." while the text holds no separator.
     static bool IsPointKeyAllowed(QLineEdit* control, char key);
-    // "-" while the number before any exponent holds none and the key lands there.
+    // "-" while the text holds none.
     static bool IsMinusKeyAllowed(QLineEdit* control, char key);
-    // "e" or "E" once, right after a digit, not before the decimal point.
-    static bool IsExponentKeyAllowed(QLineEdit* control, char key);
-    // "-" right after the exponent's "e" when no sign follows it.
-    static bool IsExponentSignKeyAllowed(QLineEdit* control, char key);
 
     // Routes every typed character of the edit box through the handler before
     // the box sees it; a key the handler sets to 0 is swallowed, one it
@@ -232,5 +231,7 @@ inline int MTool::TruncToInt(double x)
         return INT_MIN;
     return static_cast<int>(x);
 }
+
+inline double MTool::WithTruncationSlack(double x) { return x + (x < 0 ? -TRUNCATION_SLACK : TRUNCATION_SLACK); }
 
 inline int MTool::RoundToInt(double x) { return TruncToInt(Round(x)); }

@@ -59,40 +59,6 @@ private:
 
 QString ControlText(QLineEdit* control) { return control ? control->text() : QString(); }
 
-bool IsExponentMark(QChar c) { return c == 'e' || c == 'E'; }
-
-// Where a typed key lands: the text before it and after it, a selection
-// being replaced by the key.
-struct TypingPlace {
-    QString before;
-    QString after;
-};
-
-TypingPlace PlaceOf(QLineEdit* control)
-{
-    if (!control)
-        return {};
-    const QString text = control->text();
-    int start = control->cursorPosition();
-    int end = start;
-    if (control->hasSelectedText()) {
-        start = control->selectionStart();
-        end = start + int(control->selectedText().size());
-    }
-    return {text.left(start), text.mid(end)};
-}
-
-bool HoldsExponent(const QString& text) { return text.contains('e') || text.contains('E'); }
-
-// The text before the exponent mark, or all of it.
-QString Mantissa(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (IsExponentMark(text[i]))
-            return text.left(i);
-    return text;
-}
-
 } // namespace
 
 namespace {
@@ -124,30 +90,14 @@ bool MTool::IsDigitKey(char key) { return key >= '0' && key <= '9'; }
 
 bool MTool::IsPointKeyAllowed(QLineEdit* control, char key)
 {
-    // One separator, and none in the exponent.
+    // One separator, even against a pasted comma.
     const QString text = ControlText(control);
-    return key == '.' && !text.contains('.') && !text.contains(',') && !HoldsExponent(PlaceOf(control).before);
+    return key == '.' && !text.contains('.') && !text.contains(',');
 }
 
 bool MTool::IsMinusKeyAllowed(QLineEdit* control, char key)
 {
-    // The number's own sign: before any exponent, once.
-    return key == '-' && !Mantissa(ControlText(control)).contains('-') && !HoldsExponent(PlaceOf(control).before);
-}
-
-bool MTool::IsExponentKeyAllowed(QLineEdit* control, char key)
-{
-    // After a digit, once, and never before the decimal point.
-    const TypingPlace place = PlaceOf(control);
-    return IsExponentMark(QChar(key)) && !HoldsExponent(place.before) && !HoldsExponent(place.after)
-           && !place.before.isEmpty() && place.before.back().isDigit() && !place.after.contains('.');
-}
-
-bool MTool::IsExponentSignKeyAllowed(QLineEdit* control, char key)
-{
-    const TypingPlace place = PlaceOf(control);
-    return key == '-' && !place.before.isEmpty() && IsExponentMark(place.before.back())
-           && !place.after.startsWith('-') && !place.after.startsWith('+');
+    return key == '-' && !ControlText(control).contains('-');
 }
 
 void MTool::KeyPressInteger(QLineEdit* control, char& key)
@@ -164,8 +114,7 @@ void MTool::KeyPressDecimal(QLineEdit* control, char& key)
         return;
     if (key == ',')
         key = '.';
-    if (!IsBackspaceKey(key) && !IsDigitKey(key) && !IsPointKeyAllowed(control, key)
-        && !IsExponentKeyAllowed(control, key) && !IsExponentSignKeyAllowed(control, key))
+    if (!IsBackspaceKey(key) && !IsDigitKey(key) && !IsPointKeyAllowed(control, key))
         key = 0;
 }
 
@@ -176,8 +125,7 @@ void MTool::KeyPressSignedDecimal(QLineEdit* control, char& key)
     if (key == ',')
         key = '.';
     if (!IsBackspaceKey(key) && !IsDigitKey(key) && !IsPointKeyAllowed(control, key)
-        && !IsMinusKeyAllowed(control, key) && !IsExponentKeyAllowed(control, key)
-        && !IsExponentSignKeyAllowed(control, key))
+        && !IsMinusKeyAllowed(control, key))
         key = 0;
 }
 

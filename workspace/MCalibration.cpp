@@ -4,6 +4,16 @@
 #include "settings/MParam.h"
 #include "shapes/MTool.h"
 
+namespace {
+
+// Also false for NaN.
+bool IsValuePerPixelInRange(double value)
+{
+    return value >= CALIBRATION_MIN_VALUE_PER_PIXEL && value <= CALIBRATION_MAX_VALUE_PER_PIXEL;
+}
+
+} // namespace
+
 int StoreCalibration(MParam& param, const MCalibrationEntry& entry)
 {
     double hv = 0;
@@ -14,12 +24,14 @@ int StoreCalibration(MParam& param, const MCalibrationEntry& entry)
         return CALIBRATION_INVALID_INPUT;
     if (!(entry.HoriPixels > 0 && entry.VertPixels > 0))
         return CALIBRATION_NO_LENGTH;
+    const double sh = hv / entry.HoriPixels;
+    const double sv = vv / entry.VertPixels;
+    if (!IsValuePerPixelInRange(sh) || !IsValuePerPixelInRange(sv))
+        return CALIBRATION_INVALID_INPUT;
 
     param.SetDouble(OPT_RULE_CALIB_VALUE, hv * 0.1, true);
     param.SetText(OPT_RULE_UNIT_HORI, entry.Unit, true);
     param.SetText(OPT_RULE_UNIT_VERT, entry.Unit, true);
-    const double sh = hv / entry.HoriPixels;
-    const double sv = vv / entry.VertPixels;
     param.SetDouble(OPT_RULE_VALUE_HORI, sh, true);
     param.SetDouble(OPT_RULE_VALUE_VERT, sv, true);
 

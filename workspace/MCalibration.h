@@ -25,8 +25,14 @@ inline constexpr const char* DEFAULT_RULER_NAME = "Default";
 
 // Outcomes of StoreCalibration.
 inline constexpr int CALIBRATION_STORED = 0;
-inline constexpr int CALIBRATION_INVALID_INPUT = 1; // a typed value is no number above 0
+inline constexpr int CALIBRATION_INVALID_INPUT = 1; // a typed value is no number above 0, or out of range
 inline constexpr int CALIBRATION_NO_LENGTH = 2;     // a ruler line was never finished
+
+// The values per pixel a calibration may give, in its unit. Beyond them a
+// typed value is a slip, not a measure: every result would show as 0 or as a
+// number of more digits than any measure has.
+inline constexpr double CALIBRATION_MIN_VALUE_PER_PIXEL = 1e-9;
+inline constexpr double CALIBRATION_MAX_VALUE_PER_PIXEL = 1e9;
 
 // What the operator confirmed in the calibration window.
 struct MCalibrationEntry {
@@ -40,7 +46,8 @@ struct MCalibrationEntry {
 
 // Writes options 704, 711, 712, 709 and 710 (each saved at once) and the
 // named ruler (all rulers saved; a failed save is not reported). Nothing is
-// written unless the result is CALIBRATION_STORED.
+// written unless the result is CALIBRATION_STORED; a value per pixel outside
+// the range above is invalid input.
 int StoreCalibration(MParam& param, const MCalibrationEntry& entry);
 
 // The display correction ApplyRulerOptions derives.

@@ -522,7 +522,8 @@ void TFormMeasure::RedrawImage()
     // The screen lets go of the last buffer, so the next one is drawn into
     // the same pixels: a redraw never holds two buffers.
     ImagePaint->LetGoOfImage();
-    if (Mode == MODE_RULE) {
+    const bool calibrating = Mode == MODE_RULE;
+    if (calibrating) {
         // Ruler lines are drawn over the plain picture, which stays apart.
         BufferBitmap->CopyPixels(*ImageBitmap);
     } else if (RulerAspect == RULER_ASPECT_NONE) {
@@ -543,9 +544,13 @@ void TFormMeasure::RedrawImage()
     }
     // The shapes drawn next land on the magnifier's view too.
     RebuildZoomImages();
-    DrawDocument(BufferBitmap->Canvas());
-    if (Param->BoolValue(OPT_VIEW_RULE) && Param->HasScale())
-        DrawRuler();
+    // While calibrating the picture stays plain: a redraw of any cause (a
+    // menu closing, a window uncovered) brings back no shape and no ruler.
+    if (!calibrating) {
+        DrawDocument(BufferBitmap->Canvas());
+        if (Param->BoolValue(OPT_VIEW_RULE) && Param->HasScale())
+            DrawRuler();
+    }
     PaintBitmap(ImagePaint, BufferBitmap);
     if (IsZoomShown())
         ZoomBackImage->Assign(*ZoomImage);

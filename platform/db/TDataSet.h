@@ -548,6 +548,9 @@ protected:
     virtual TRecordBuffer* GetActiveRecordBuffer();
     // The active record whatever the state (null while closed).
     TRecordBuffer* ActiveRecord() const { return ActiveBuffer.get(); }
+    // During an insert (from InternalInitRecord on), the record that was
+    // current when it began; null when there was none.
+    const TRecordBuffer* RecordBeforeInsertBuffer() const { return RecordBeforeInsert.get(); }
     bool HasActiveRecord() const { return HasRecord; }
 
     // Native field values (see TField's typed accessors): int32 for integer
@@ -589,6 +592,10 @@ protected:
     // A field's value was changed other than through its setters (by a blob
     // stream): the record counts as modified.
     void FieldModified(TField& field);
+    // A field's setter wrote its value (or a blob stream did): the record
+    // counts as modified and the data sources are told of the field's
+    // change. A dataset whose SetFieldData stored nothing passes it over.
+    virtual void FieldChanged(TField& field);
     // A state entered for a moment; give the old one back to RestoreState.
     TDataSetState SetTempState(TDataSetState state);
     void RestoreState(TDataSetState state) { CurrentState = state; }
@@ -652,7 +659,6 @@ private:
     // false (buffer unchanged) at the end.
     bool StepActiveRecord(TGetMode direction);
     void CheckRequiredFields();
-    void FieldChanged(TField& field);
     void CalcLookupValue(TField& field);
 
     TFieldDefs Definitions;

@@ -50,6 +50,17 @@ std::vector<Variant> ParameterValues(const std::vector<sql::DeclaredParameter>& 
     return converted;
 }
 
+// Lock types and options the engine does not know are refused, as types
+// are, before anything opens.
+void CheckRecordsetArguments(int options, int lockEdits)
+{
+    constexpr int knownOptions = dbDenyWrite | dbDenyRead | dbReadOnly | dbAppendOnly | dbInconsistent
+        | dbConsistent | dbSQLPassThrough | dbFailOnError | dbForwardOnly | dbSeeChanges | dbRunAsync | dbExecDirect;
+    const bool knownLock = lockEdits == -1 || (lockEdits >= dbOptimisticValue && lockEdits <= dbOptimisticBatch);
+    if ((options & ~knownOptions) != 0 || !knownLock)
+        Raise(errInvalidArgument, "Invalid argument.", DatabaseSource);
+}
+
 void BindAll(sqlite::Statement& statement, const std::vector<Variant>& values)
 {
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -735,6 +746,7 @@ RecordsetPtr DatabaseImpl::OpenRecordset(const std::string& source, int type, in
             if (type == -1)
                 type = local ? dbOpenTable : dbOpenDynaset;
             if (type == dbOpenTable) {
+                CheckRecordsetArguments(options, lockEdits);
                 if (!local)
                     Raise(errInvalidOperation, "Invalid operation. A linked table opens as a dynaset or snapshot.",
                           DatabaseSource);
@@ -766,6 +778,7 @@ RecordsetPtr DatabaseImpl::OpenRecordsetOn(const std::string& jetSql, const std:
                                            int lockEdits, const std::vector<Variant>& parameters, long maxRecords)
 {
     CheckOpen();
+    CheckRecordsetArguments(options, lockEdits);
     if (RecordsetPtr routed = OpenAtOdbcSource(jetSql, name, type, options, lockEdits, parameters, maxRecords))
         return routed;
     if (type == dbOpenDynamic)
@@ -893,6 +906,13 @@ void DatabaseImpl::SelectInto(const sql::Translation& translation, const std::ve
             std::shared_ptr<InstallableFormat> writer = FindInstallableFormat(formatName);
             if (!writer)
                 RaiseNotSupported("The installable format '" + formatName + "'");
+            // Its working copy writes a workbook the program has open
+            // whole, without a sheet an export added beside it.
+            if (FormatStore::HasWorkbookCopy(translation.IntoDatabase))
+                Raise(errFileInUse,
+                      "Could not use '" + translation.IntoDatabase
+                          + "'; file already in use. (It is open as a database in this program.)",
+                      DatabaseSource);
             ExportTarget target{translation.IntoTable, translation.IntoDatabase, formatName, format, {}};
             RecordsetOptions settings;
             settings.Type = dbOpenForwardOnly;

@@ -331,16 +331,29 @@ void FormatStore::Load()
     connection.Exec("COMMIT");
 }
 
-std::shared_ptr<FormatStore> FormatStore::Shared(const std::string& formatName, const std::string& path)
+namespace {
+
+// The stores in use, by family and folder or workbook; the engine's objects
+// live on one thread.
+std::map<std::pair<Family, std::string>, std::weak_ptr<FormatStore>>& OpenStores()
 {
-    // The stores in use, by family and folder or workbook; the engine's
-    // objects live on one thread.
     static std::map<std::pair<Family, std::string>, std::weak_ptr<FormatStore>> open;
+    return open;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
     std::error_code error;
     std::string canonical = fs::weakly_canonical(AbsolutePath(path), error).string();
-    if (error)
-        canonical = AbsolutePath(path);
-    std::weak_ptr<FormatStore>& entry = open[{FamilyOf(formatName), canonical}];
+    return error ? AbsolutePath(path) : canonical;
+}
+
+} // namespace
+
+std::shared_ptr<FormatStore> FormatStore::Shared(const std::string& formatName, const std::string& path)
+{
+    auto& open = OpenStores();
+    std::weak_ptr<FormatStore>& entry = open[{FamilyOf(formatName), CanonicalPath(path)}];
     if (std::shared_ptr<FormatStore> store = entry.lock()) {
         if (!SameName(store->Format, formatName))
             Raise(errFileInUse,
@@ -354,6 +367,12 @@ std::shared_ptr<FormatStore> FormatStore::Shared(const std::string& formatName, 
     for (auto it = open.begin(); it != open.end();)
         it = it->second.expired() ? open.erase(it) : std::next(it);
     return store;
+}
+
+bool FormatStore::HasWorkbookCopy(const std::string& path)
+{
+    const auto store = OpenStores().find({Family::Excel, CanonicalPath(path)});
+    return store != OpenStores().end() && !store->second.expired();
 }
 
 void FormatStore::NoteChange(const void* client, std::string_view table)

@@ -51,6 +51,9 @@ public:
     // open in the process as another format of their family ("dBASE IV"
     // and "FoxPro 2.6" both write .dbf files).
     static std::shared_ptr<FormatStore> Shared(const std::string& formatName, const std::string& path);
+    // Whether the process has a working copy of the workbook: it writes the
+    // workbook whole, so a sheet an export added beside it would be lost.
+    static bool HasWorkbookCopy(const std::string& path);
 
     // Reads the folder or workbook. 3044 when there is no such folder, 3024
     // when there is no such workbook, 3274 for a damaged file.

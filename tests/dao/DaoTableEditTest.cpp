@@ -25,6 +25,14 @@ public:
         return GetRecord(*buffer, mode);
     }
     std::int32_t ActiveHandle() const { return static_cast<const TDaoRecordBuffer*>(ActiveRecord())->Handle; }
+    // A field's text as the old-value state shows it.
+    std::string OldText(const std::string& fieldName)
+    {
+        const TDataSetState state = SetTempState(dsOldValue);
+        const std::string text = FieldByName(fieldName).AsString();
+        RestoreState(state);
+        return text;
+    }
 
 protected:
     void InternalAddRecord(TRecordBuffer& buffer, bool append) override
@@ -36,6 +44,19 @@ protected:
     {
         Posts.push_back({GetBookmarkFlag(*ActiveRecord()), Recordset()->Eof()});
         TDaoTable::InternalPost();
+    }
+};
+
+// Every field change a dataset tells its views of.
+class FieldChanges : public TDataLink {
+public:
+    std::vector<std::string> Fields;
+
+protected:
+    void RecordChanged(TField* field) override
+    {
+        if (field)
+            Fields.push_back(field->FieldName());
     }
 };
 
@@ -276,6 +297,46 @@ TEST_F(DaoTableEditTest, ReadOnlyFieldsAreNeverWritten)
     EXPECT_EQ(Values(table, "Id"), (Strings{"1"}));
 }
 
+TEST_F(DaoTableEditTest, WritingAReadOnlyFieldStoresNothingAndTellsNoChange)
+{
+    WatchedTable& table = WatchedKeyTable();
+    TDataSource source;
+    source.SetDataSet(&table);
+    FieldChanges changes;
+    changes.SetDataSource(&source);
+    TField& name = table.FieldByName("Name");
+    name.SetReadOnly(true);
+    table.Edit();
+    name.SetAsString("changed");
+    name.Clear();
+    EXPECT_EQ(name.AsString(), "one");
+    EXPECT_FALSE(table.Modified());
+    EXPECT_TRUE(changes.Fields.empty());
+    table.CheckBrowseMode();
+    EXPECT_TRUE(table.Posts.empty()) << "cancelled, not posted";
+
+    table.SetKey();
+    name.SetAsString("two");
+    EXPECT_EQ(changes.Fields, (Strings{"Name"})) << "a key takes read-only fields";
+    EXPECT_TRUE(table.GotoKey());
+    EXPECT_EQ(table.FieldByName("ID").AsInteger(), 2);
+}
+
+TEST_F(DaoTableEditTest, DuringAnInsertTheOldValuesAreThoseOfTheRecordCurrentBefore)
+{
+    WatchedTable& table = WatchedKeyTable();
+    table.Next();
+    table.Insert();
+    table.FieldByName("Name").SetAsString("new");
+    EXPECT_EQ(table.OldText("Name"), "two");
+    EXPECT_EQ(table.OldText("ID"), "2");
+    table.Cancel();
+    table.First();
+    table.Append();
+    EXPECT_EQ(table.OldText("Name"), "one");
+    table.Cancel();
+}
+
 TEST_F(DaoTableEditTest, DeletingLeavesTheNextRecordCurrentAndTheLastOneLast)
 {
     TDaoTable& table = KeyTable();
@@ -436,6 +497,28 @@ TEST_F(DaoTableEditTest, StoredQueriesTakeTheirParametersFromLines)
     table.F_Set_QueryDefName("");
     EXPECT_EQ(ErrorOf([&] { table.ExecuteQueryDefSQL(); }),
               "TDaoTable.ExecuteQueryDefSQL: Cannot execute QueryDef - properties not assigned!");
+}
+
+TEST_F(DaoTableEditTest, RequeryRunsAStoredQueryWithItsParametersAsTheyStandNow)
+{
+    MakeTable("keys", {{"ID", jet::dbLong}, {"Name", jet::dbText, 20}});
+    for (const char* row : {"1, \"one\"", "2, \"two\"", "3, \"three\""})
+        Run(std::string("INSERT INTO keys (ID, Name) VALUES (") + row + ")");
+    Db->CreateQueryDef("ByRange", "PARAMETERS lo Long, hi Long; SELECT * FROM keys WHERE ID >= lo AND ID <= hi");
+    Connect();
+    TDaoTable table;
+    table.F_Set_Database(Database.get());
+    table.F_Set_QueryDefName("ByRange");
+    table.F_Set_QueryDefParameters(TStringList{"1", "1"});
+    table.Open();
+    EXPECT_EQ(Values(table, "Name"), (Strings{"one"}));
+    table.F_Set_QueryDefParameters(TStringList{"2", "3"});
+    EXPECT_TRUE(table.Requery());
+    EXPECT_EQ(Values(table, "Name"), (Strings{"two", "three"}));
+    table.F_Set_QueryDefParameters(TStringList{"2"});
+    EXPECT_EQ(ErrorOf([&] { table.Requery(); }),
+              "TDaoTable.Requery: Invalid number of QueryDef parameters or parameter is not in valid format!");
+    EXPECT_EQ(Values(table, "Name"), (Strings{"two", "three"}));
 }
 
 TEST_F(DaoTableEditTest, ADetailReopensWithTheTablesOwnTypeAndOptions)

@@ -167,6 +167,13 @@ TEST_F(DaoTableExportTest, WorkbooksAndTablesReadBackInIndependentReaders)
     EXPECT_EQ(ReadWorkbook(Out + "/sample.xls"),
               (Strings{"sheet:测量", "Id|Name|Note", "1|Alpha|first", "2|长度 \"mm\"|-", "3|-|多行<CRLF>memo"}));
 
+    // The workbook takes another sheet; a sheet of a name it has stays refused.
+    table.AccessExportToExcel(Out + "/sample.xls", "Second", 8, false, false);
+    EXPECT_EQ(ReadWorkbook(Out + "/sample.xls"),
+              (Strings{"sheet:测量", "Id|Name|Note", "1|Alpha|first", "2|长度 \"mm\"|-", "3|-|多行<CRLF>memo",
+                       "sheet:Second", "Id|Name|Note", "1|Alpha|first", "2|长度 \"mm\"|-", "3|-|多行<CRLF>memo"}));
+    EXPECT_THROW(table.AccessExportToExcel(Out + "/sample.xls", "Second", 5, false, false), jet::EngineError);
+
     table.AccessExportToParadox(Out + "/sample.db", 7, false, false);
     const ParadoxContents paradox = ReadParadox(Out + "/sample.db");
     EXPECT_EQ(paradox.Names, (Strings{"Id", "Name", "Note"}));

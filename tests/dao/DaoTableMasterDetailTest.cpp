@@ -232,6 +232,32 @@ TEST_F(DaoTableMasterDetailTest, AClosedMasterLeavesTheDetailUnrestrictedUntilIt
     EXPECT_TRUE(detail.Active());
 }
 
+// A detail's bookmarks do not outlive the reopen that the master's refresh
+// brings about, so a rollback puts it back by record number.
+TEST_F(DaoTableMasterDetailTest, ARollbackPutsTheDetailBackOnItsRecord)
+{
+    Database->DatabaseObject->Execute("INSERT INTO lines (OrderId, Item, Qty) VALUES (1, \"washer\", 2)");
+    Database->DatabaseObject->Execute("INSERT INTO lines (OrderId, Item, Qty) VALUES (1, \"screw\", 4)");
+    TDaoTable& detail = DetailOn("OrderId -> OrderId");
+    detail.SetName("Lines");
+    detail.Open();
+    detail.MoveBy(2);
+    ASSERT_EQ(detail.FieldByName("Item").AsString(), "washer");
+    Database->StartTransaction();
+    detail.First();
+    Database->Rollback();
+    EXPECT_EQ(detail.FieldByName("Item").AsString(), "washer");
+    EXPECT_EQ(detail.RecNo(), 3);
+}
+
+TEST_F(DaoTableMasterDetailTest, AnUnopenedDetailComposesItsConditionOnceTheMasterIsOpen)
+{
+    TDaoTable& detail = DetailOn("OrderId -> OrderId");
+    EXPECT_FALSE(detail.DetailSuspended()) << "a new table";
+    Master->Open();
+    EXPECT_EQ(detail.ComposeFilter(), "([OrderId]  = 1)");
+}
+
 TEST_F(DaoTableMasterDetailTest, ADetailOnSqlTakesTheMastersValuesAsParameters)
 {
     Detail = std::make_unique<TDaoTable>();
@@ -245,6 +271,24 @@ TEST_F(DaoTableMasterDetailTest, ADetailOnSqlTakesTheMastersValuesAsParameters)
     Master->Next();
     EXPECT_EQ(Items(), (Strings{"gear"}));
     EXPECT_EQ(detail.Params().ParamByName("OrderId").AsInteger(), 2);
+}
+
+// A Null master value makes the detail's statement one the engine refuses:
+// the detail closes rather than stay active without a recordset.
+TEST_F(DaoTableMasterDetailTest, ADetailThatCannotReopenForItsMasterCloses)
+{
+    Detail = std::make_unique<TDaoTable>();
+    TDaoTable& detail = *Detail;
+    detail.F_Set_Database(Database.get());
+    detail.SetSQLText("SELECT * FROM lines WHERE Buyer = :Customer");
+    detail.F_Set_MasterSource(Source.get());
+    detail.F_Set_MasterFields(TStringList{"Buyer -> Customer"});
+    detail.Open();
+    EXPECT_EQ(Items(), (Strings{"bolt", "nut"}));
+    Master->Next();
+    EXPECT_ANY_THROW(Master->Next());
+    EXPECT_FALSE(detail.Active());
+    EXPECT_EQ(detail.Recordset(), nullptr);
 }
 
 TEST_F(DaoTableMasterDetailTest, LinksThatCloseALoopAreRefused)

@@ -179,6 +179,65 @@ TEST_F(DaoTableTest, AFilterThatFailsToOpenPutsFilteredBack)
     EXPECT_FALSE(table.Filtered());
 }
 
+// A re-query in place that the engine refuses never leaves the table active
+// without a recordset: a setting that can be given back is, and the table
+// stands open on it; a change that cannot be given back closes the table.
+TEST_F(DaoTableTest, ARefusedRequeryInPlaceLeavesTheTableAsItWasOrClosed)
+{
+    MakeConfigTable(5);
+    Connect();
+    TDaoTable other;
+    other.F_Set_Database(Database.get());
+    other.F_Set_TableName("config");
+    other.Open();
+    TDaoTable& table = TableOn("config", jet::dbOpenTable);
+    table.F_Set_IndexName("PrimaryKey");
+    table.Open();
+    table.MoveBy(2);
+    try {
+        table.LockTable(ltReadLock);
+        ADD_FAILURE() << "locked while another table has it open";
+    } catch (const jet::EngineError& error) {
+        EXPECT_EQ(error.Number(), 3262);
+    }
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.OpenOptions(), 0);
+    EXPECT_EQ(table.FieldByName("OptionName").AsString(), "1");
+    table.Last();
+    EXPECT_EQ(table.FieldByName("OptionName").AsString(), "5");
+    EXPECT_GT(table.PercentPosition(), 0.0f);
+    EXPECT_FALSE(table.F_Get_LockEdits());
+    EXPECT_TRUE(table.Requery());
+
+    // A table-type recordset takes no sort.
+    EXPECT_THROW(table.F_Set_Sort(TStringList{"OptionName DESC"}), jet::EngineError);
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(table.SortedBy().Empty());
+    EXPECT_EQ(table.F_Get_IndexName(), "PrimaryKey");
+    EXPECT_EQ(Values(table, "OptionName"), (Strings{"1", "2", "3", "4", "5"}));
+
+    // A filter text is not given back: the table closes.
+    other.SetFiltered(true);
+    EXPECT_ANY_THROW(other.SetFilterText("[NoSuchField] = 1 AND"));
+    EXPECT_FALSE(other.Active());
+    EXPECT_EQ(other.Recordset(), nullptr);
+}
+
+TEST_F(DaoTableTest, QueryDefCopiesAndIndexDefinitionsRefuseWithoutRecordsetOrDatabase)
+{
+    MakeConfigTable(1);
+    Connect();
+    TDaoTable& table = ConfigTable();
+    EXPECT_EQ(ErrorOf([&] { table.CopyQueryDef(); }),
+              "TDaoTable.CopyQueryDef: Cannot copy QueryDef while Table is NOT active!");
+    EXPECT_EQ(ErrorOf([&] { table.CopyQueryDefText(); }),
+              "TDaoTable.CopyQueryDefText: Cannot copy QueryDef while Table is NOT active!");
+    TDaoTable loose;
+    loose.F_Set_TableType(jet::dbOpenTable);
+    loose.F_Set_TableName("config");
+    EXPECT_EQ(ErrorOf([&] { loose.UpdateIndexDefs(); }), "TDaoTable.UpdateIndexDefs: Missing Database Property");
+}
+
 TEST_F(DaoTableTest, BookmarksComeBackAfterARefreshAndFailAfterAReopen)
 {
     MakeConfigTable(5);

@@ -67,6 +67,20 @@ TEST_F(DaoTableSearchTest, AStoredKeyServesOneSearch)
     EXPECT_EQ(IdOf(table), 1);
 }
 
+TEST_F(DaoTableSearchTest, ANullKeyGivenOnPurposeIsSearchedFor)
+{
+    TDaoTable& table = OpenParts(jet::dbOpenDynaset);
+    table.SetKeyParam({"Name"}, {jet::Variant::Null()});
+    ASSERT_TRUE(table.GotoKey());
+    EXPECT_EQ(IdOf(table), 4);
+    EXPECT_FALSE(table.GotoKey()) << "the key served its search";
+
+    table.First();
+    table.SetKeyParam({"Name"}, {jet::Variant::Null()});
+    table.GotoNearest();
+    EXPECT_EQ(IdOf(table), 4);
+}
+
 TEST_F(DaoTableSearchTest, GotoNearestFindsTheFirstBeginningIgnoringCase)
 {
     TDaoTable& table = OpenParts(jet::dbOpenDynaset);

@@ -117,4 +117,17 @@ TEST(DaoTableSql, TextFunctions)
     EXPECT_EQ(ChangeCommas("1,5"), "1.5");
 }
 
+// The decimal separator becomes "." and a thousands separator is dropped,
+// whichever of "." and "," a number text uses for which.
+TEST(DaoTableSql, ChangeCommasDropsThousandsSeparators)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1,234.5", "1234.5"},     {"1.234,5", "1234.5"}, {"1,234,567.25", "1234567.25"},
+        {"1.234.567", "1234567"},  {"1,234,567", "1234567"}, {"-0,5", "-0.5"},
+        {"1234.5", "1234.5"},      {"12", "12"},          {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ChangeCommas(text), expected) << text;
+}
+
 } // namespace

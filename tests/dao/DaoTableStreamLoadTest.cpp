@@ -125,6 +125,17 @@ TEST_F(DaoTableStreamLoadTest, EmptyTablesWriteNothingAndLeaveNoFile)
               "Cannot load data to Table!\r\nTable is not opened!");
 }
 
+TEST_F(DaoTableStreamLoadTest, SavingAClosedTableKeepsTheFileItWouldHaveReplaced)
+{
+    TDaoTable& table = OpenConfig(2);
+    table.SaveToFile(PathOf("config.tbl"));
+    const auto saved = std::filesystem::file_size(PathOf("config.tbl"));
+    ASSERT_GT(saved, 0u);
+    table.Close();
+    EXPECT_THROW(table.SaveToFile(PathOf("config.tbl")), EDatabaseError);
+    EXPECT_EQ(std::filesystem::file_size(PathOf("config.tbl")), saved);
+}
+
 TEST_F(DaoTableStreamLoadTest, HiddenAndReadOnlyFieldsKeepTheirValues)
 {
     TDaoTable& table = OpenConfig(2);

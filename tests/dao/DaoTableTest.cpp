@@ -7,6 +7,7 @@
 #include <map>
 
 #include <cmath>
+#include <functional>
 
 namespace daotabletest {
 namespace {
@@ -503,6 +504,11 @@ TEST_F(DaoTableTest, CurrencyKeepsEveryDigitThroughTheField)
     table.SetFilterText("Amount > 0");
     table.SetFiltered(true);
     EXPECT_EQ(Values(table, "Amount"), (Strings{"922337203685477.5807", "12345678901234.5678", "12.3456"}));
+    // A number of more digits than a double holds compares with every digit.
+    table.SetFilterText("Amount = 12345678901234.5678");
+    EXPECT_EQ(Values(table, "Amount"), (Strings{"12345678901234.5678"}));
+    table.SetFilterText("Amount < 12345678901234.5678 AND Amount > 12.3456");
+    EXPECT_EQ(Values(table, "Amount"), Strings{});
 }
 
 // A date that does not exist is refused however it is given, and the field
@@ -763,6 +769,30 @@ TEST_F(DaoTableTest, OpenOptionsReachTheEngineAsTheSumOfTheirValues)
     table.F_Set_OpenOptions(OOBit(dbDenyWrite) | OOBit(dbForwardOnly));
     table.Open();
     EXPECT_EQ(Recorder->Calls.back(), "OpenRecordset(config,2,257,3)");
+}
+
+TEST_F(DaoTableTest, TypesLockTypesAndOptionsTheEngineDoesNotKnowAreRefusedAtOpen)
+{
+    MakeConfigTable(1);
+    Connect();
+    const std::function<void(TDaoTable&)> settings[] = {
+        [](TDaoTable& t) { t.F_Set_TableType(3); },
+        [](TDaoTable& t) { t.F_Set_LockType(0); },
+        [](TDaoTable& t) { t.F_Set_LockType(99); },
+        [](TDaoTable& t) { t.F_Set_OpenOptions(0x1000); },
+        [](TDaoTable& t) { t.F_Set_OpenOptions(0x8000); },
+    };
+    for (const auto& set : settings) {
+        TDaoTable& table = ConfigTable();
+        set(table);
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const jet::EngineError& error) {
+            EXPECT_EQ(error.Number(), jet::errInvalidArgument);
+        }
+        EXPECT_FALSE(table.Active());
+    }
 }
 
 TEST_F(DaoTableTest, ShownGuidsReadAndTakeTheirBracedText)

@@ -79,7 +79,7 @@ const FixedText FixedTexts[] = {
     {157, "Cancel", "取消", "取消"},
     {173, "Modify...", "修改...", "修改..."},
     {196, "About", "关于", "關於"},
-    {197, "Product Name:  Quorvex", "产品名称:  Corvane", "\u7523品名稱:  Corvane"},
+    {197, "Product Name:  Corvane", "产品名称:  Corvane", "\u7523品名稱:  Corvane"},
     {198, "Version: 6.0", "版本: 6.0", "版本: 6.0"},
     {202, "", "", ""},
     {206, "", "", ""},
@@ -110,6 +110,17 @@ TEST_F(MLanTest, FixedTextsAreExactInEveryLanguage)
         EXPECT_EQ(At(english, fixed.slot), fixed.english);
         EXPECT_EQ(At(simplified, fixed.slot), fixed.simplified);
         EXPECT_EQ(At(traditional, fixed.slot), fixed.traditional);
+    }
+}
+
+TEST_F(MLanTest, AboutBoxNamesTheProductOfTheWindowTitleInEveryLanguage)
+{
+    for (const int language : {LAN_ENGLISH, LAN_CHINESE_SIMPLIFIED, LAN_CHINESE_TRADITIONAL}) {
+        const AllTexts texts = TextsIn(language);
+        const std::string& title = At(texts, 1);
+        const std::string product = title.substr(0, title.find(' '));
+        const std::string& productLine = At(texts, 197);
+        EXPECT_TRUE(productLine.ends_with("  " + product)) << "language " << language << ": " << productLine;
     }
 }
 

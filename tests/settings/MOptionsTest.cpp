@@ -289,6 +289,8 @@ TEST_F(OptionsDialog, EditsTakeOnlyTheKeysOfTheirNumbers)
     EXPECT_EQ(form.EditLineVert->text(), "123");
     Retype(form.EditRuleUser, "1a2.-3.4");
     EXPECT_EQ(form.EditRuleUser->text(), "12.34");
+    Retype(form.EditRuleUser, "a-1.5.5e9");
+    EXPECT_EQ(form.EditRuleUser->text(), "1.559") << "no exponent";
     Retype(form.EditLineVert, "1234567");
     EXPECT_EQ(form.EditLineVert->text(), "12345");
 }

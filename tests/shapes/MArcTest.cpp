@@ -379,7 +379,11 @@ TEST_F(MArcTest, CoordinatesFarOutsideThePictureSaturate)
     MData data;
     ASSERT_TRUE(arc->ToData(data, false));
     data.length[0].SetText("1e12");
-    EXPECT_TRUE(arc->FromData(data));
+    const TRect before = arc->circleRect;
+    EXPECT_FALSE(arc->FromData(data)) << "a typed radius beyond reach is refused";
+    EXPECT_EQ(arc->circleRect, before);
+    // Rebuilt all the same, the coordinates saturate.
+    EXPECT_TRUE(arc->ReadData(data));
     EXPECT_EQ(arc->circleRect, (TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     arc->Draw(DRAW_ACTIVE);
     arc->GetResults();

@@ -198,6 +198,26 @@ TEST_F(MCircleCircleTest, OffersAndMakesTheConstructionsOfEachPosition)
     }
 }
 
+// The chord's midpoint lies r1 × cos(asin(h / r1)) from the first centre, h
+// being half the chord. Where that lands on half a pixel, the rounding of this
+// distance decides the pixel, not that of another formula for it.
+TEST_F(MCircleCircleTest, TheCommonChordIsPlacedAtTheConstructionsDistanceFromTheFirstCentre)
+{
+    const struct {
+        TPoint c2;
+        int d1, d2;
+        const char* chord;
+    } cases[] = {
+        {{1, 1}, 20, 20, "L(-7, 7)-(7, -7)"},
+        {{3, 4}, 20, 15, "L(-2, 10)-(10, 2)"},
+        {{6, 4}, 20, 6, "L(7, 6)-(9, 4)"},
+    };
+    for (const auto& c : cases) {
+        SetCircles({0, 0}, c.d1, c.c2, c.d2);
+        EXPECT_EQ(Derived(*relation, 2), c.chord) << c.c2 << " " << c.d1 << " " << c.d2;
+    }
+}
+
 // The first centre beyond the chord, inside the second circle: the chord
 // lies behind it, where the circles cross, not between the centres.
 TEST_F(MCircleCircleTest, TheCommonChordJoinsTheCrossingPointsBehindTheFirstCentre)

@@ -338,6 +338,45 @@ TEST_F(MCircleTest, EditedRecordRebuildsTheCircleInCalibratedUnits)
     EXPECT_EQ(circle->left, (TPoint{10, 30}));
 }
 
+// Typed at 0.1 mm per pixel, "0.3" divides to 2.9999999999999996 pixels: the
+// circle still reaches 3 pixels either way of its centre.
+TEST_F(MCircleTest, ARadiusTypedAsAMultipleOfTheCalibrationKeepsItsPixels)
+{
+    Calibrate(0.1, "mm");
+    MData data;
+    ASSERT_TRUE(circle->ToData(data, false));
+    data.point.SetText("0.1", "0.2");
+    data.length[0].SetText("0.3");
+    EXPECT_TRUE(circle->FromData(data));
+    EXPECT_EQ(circle->bounds, (TRect{-2, -1, 4, 5}));
+    EXPECT_EQ(circle->GetDiameter(), 6.0);
+}
+
+// A radius whose pixels do not fit the coordinates would saturate them: a
+// diameter that is not twice the radius, a centre moved off the picture.
+TEST_F(MCircleTest, AHugeTypedRadiusLeavesTheCircleAsItWas)
+{
+    const struct {
+        double scale;
+        const char* unit;
+        const char* radius;
+    } cases[] = {
+        {0.5, "um", "99999999999999"},
+        {0, "", "9999999999"},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, c.unit);
+        const std::vector<std::string> results = Values(*circle);
+        MData data;
+        ASSERT_TRUE(circle->ToData(data, false));
+        data.length[0].SetText(c.radius);
+        EXPECT_FALSE(circle->FromData(data)) << c.radius;
+        EXPECT_EQ(circle->bounds, (TRect{40, 40, 80, 80})) << c.radius;
+        EXPECT_EQ(circle->center, (TPoint{60, 60})) << c.radius;
+        EXPECT_EQ(Values(*circle), results) << c.radius;
+    }
+}
+
 TEST_F(MCircleTest, BlankRecordShowsZerosAndIsNotReadBack)
 {
     MData data;
@@ -366,7 +405,10 @@ TEST_F(MCircleTest, CoordinatesFarOutsideThePictureSaturate)
     MData data;
     ASSERT_TRUE(circle->ToData(data, false));
     data.length[0].SetText("1e12");
-    EXPECT_TRUE(circle->FromData(data));
+    EXPECT_FALSE(circle->FromData(data)) << "a typed radius beyond reach is refused";
+    EXPECT_EQ(circle->bounds, (TRect{40, 40, 80, 80}));
+    // Rebuilt all the same, the coordinates saturate.
+    EXPECT_TRUE(circle->ReadData(data));
     EXPECT_EQ(circle->bounds, (TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     circle->Draw(DRAW_ACTIVE);
     circle->GetResults();

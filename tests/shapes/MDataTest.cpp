@@ -66,6 +66,65 @@ TEST_F(MDataTest, EditedCoordinatesAreTruncatedTowardsZero)
     }
 }
 
+// In binary "0.3" / 0.1 is 2.9999999999999996: a value typed as an exact
+// multiple of the calibration still lands on its pixel, while a value between
+// two pixels is truncated towards zero.
+TEST_F(MDataTest, TypedMultiplesOfTheCalibrationLandOnTheirPixel)
+{
+    const struct {
+        double scale;
+        const char* x;
+        const char* y;
+        TPoint point;
+    } cases[] = {
+        {0.1, "0.3", "0.7", {3, 473}}, // y 7 shown upwards is row 473
+        {0.1, "-0.3", "500.3", {-3, -4523}},
+        {0.01, "0.29", "1.13", {29, 367}},
+        {0.001, "1.001", "2.013", {1001, -1533}},
+        {0.1, "0.35", "0.299", {3, 478}}, // between pixels: truncated
+        {0.1, "-0.35", "-0.299", {-3, 482}},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, "mm");
+        data.SetImageHeight(480);
+        data.point.SetValue({10, 100}, "P", true);
+        data.point.SetText(c.x, c.y);
+        EXPECT_EQ(data.point.GetPoint(), c.point) << c.scale << ": " << c.x << " " << c.y;
+    }
+}
+
+// A typed coordinate or length beyond half the int range in pixels would
+// saturate the shape's coordinates; unedited values and angles do not count.
+TEST_F(MDataTest, TypedValuesBeyondReachAreNoted)
+{
+    const struct {
+        double scale;
+        const char* x;
+        const char* length;
+        bool withinReach;
+    } cases[] = {
+        {0, "1073741823", "1073741823", true},
+        {0, "1073741824", "1", false},
+        {0, "-1073741824", "1", false},
+        {0, "1", "1073741824", false},
+        {0.0005, "99999999999999", "1", false},
+        {0.0005, "1", "99999999999999", false},
+        {0.0005, "536870.9", "536870.9", true},
+        {0.0005, "536871", "1", false},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, "mm");
+        data.Clear();
+        data.point.SetValue({10, 100}, "P", false);
+        data.length[0].SetValue(10, "L");
+        data.angle[0].SetValue(0, "A", false);
+        data.point.SetText(c.x, "5");
+        data.length[0].SetText(c.length);
+        data.angle[0].SetText("99999999999999");
+        EXPECT_EQ(data.IsWithinReach(), c.withinReach) << c.scale << ": " << c.x << " " << c.length;
+    }
+}
+
 TEST_F(MDataTest, TextsThatAreNoNumbersAreIgnored)
 {
     data.point.SetValue({10, 100}, "P", false);

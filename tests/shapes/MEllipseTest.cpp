@@ -286,7 +286,11 @@ TEST_F(MEllipseTest, CoordinatesFarOutsideThePictureSaturate)
     ASSERT_TRUE(ellipse->ToData(data, false));
     data.length[0].SetText("1e12");
     data.length[1].SetText("-1e12");
-    EXPECT_TRUE(ellipse->FromData(data));
+    const TRect before = ellipse->bounds;
+    EXPECT_FALSE(ellipse->FromData(data)) << "typed axes beyond reach are refused";
+    EXPECT_EQ(ellipse->bounds, before);
+    // Rebuilt all the same, the coordinates saturate.
+    EXPECT_TRUE(ellipse->ReadData(data));
     EXPECT_EQ(ellipse->bounds, (TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     ellipse->Draw(DRAW_ACTIVE);
     ellipse->GetResults();

@@ -150,4 +150,27 @@ TEST_F(MPointTest, RecordIsInTheCalibratedUnit)
     EXPECT_EQ(point->p1, (TPoint{60, 50}));
 }
 
+// Typed at 0.1 mm per pixel, "0.3" divides to 2.9999999999999996 pixels: the
+// point still lands on pixel 3.
+TEST_F(MPointTest, ACoordinateTypedAsAMultipleOfTheCalibrationLandsOnItsPixel)
+{
+    Calibrate(0.1, "mm");
+    MData data;
+    data.SetImageHeight(100);
+    ASSERT_TRUE(point->ToData(data, false));
+    data.point.SetText("0.3", "0.7");
+    EXPECT_TRUE(point->FromData(data));
+    EXPECT_EQ(point->p1, (TPoint{3, 93}));
+}
+
+TEST_F(MPointTest, ACoordinateBeyondReachLeavesThePointWhereItWas)
+{
+    Calibrate(0.5, "um");
+    MData data;
+    ASSERT_TRUE(point->ToData(data, false));
+    data.point.SetText("99999999999999", "25");
+    EXPECT_FALSE(point->FromData(data));
+    EXPECT_EQ(point->p1, (TPoint{40, 50}));
+}
+
 } // namespace

@@ -237,7 +237,11 @@ TEST_F(MPolygonTest, CoordinatesFarOutsideThePictureSaturate)
     MData data;
     ASSERT_TRUE(square->ToData(data, false));
     data.point.SetText("2147483640", "-2147483640");
-    EXPECT_TRUE(square->FromData(data));
+    const TPoint before = square->points[2];
+    EXPECT_FALSE(square->FromData(data)) << "a typed centre beyond reach is refused";
+    EXPECT_EQ(square->points[2], before);
+    // Moved all the same, the coordinates saturate.
+    EXPECT_TRUE(square->ReadData(data));
     EXPECT_EQ(square->points[2].x, INT_MAX) << "a vertex pushed beyond the range stops at its end";
     square->Draw(DRAW_ACTIVE);
     square->GetResults();

@@ -259,7 +259,11 @@ TEST_F(MRectTest, CoordinatesFarOutsideThePictureSaturate)
     MData data;
     ASSERT_TRUE(rect->ToData(data, false));
     data.length[0].SetText("1e12");
-    EXPECT_TRUE(rect->FromData(data));
+    const TPoint before = rect->p1;
+    EXPECT_FALSE(rect->FromData(data)) << "a typed width beyond reach is refused";
+    EXPECT_EQ(rect->p1, before);
+    // Rebuilt all the same, the coordinates saturate.
+    EXPECT_TRUE(rect->ReadData(data));
     EXPECT_LT(rect->p1.x, -2'000'000'000);
     EXPECT_EQ(rect->p2.x, INT_MAX);
     rect->Draw(DRAW_ACTIVE);

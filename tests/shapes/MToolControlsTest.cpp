@@ -35,14 +35,11 @@ TEST(MToolKeyFilters, FiltersKeepTurnOrSwallowEachKey)
         {&MTool::KeyPressDecimal, "decimal", "3", ',', '.'}, // a decimal comma is typed as the point
         {&MTool::KeyPressDecimal, "decimal", "3.5", ',', 0},
         {&MTool::KeyPressDecimal, "decimal", "3,5", '.', 0}, // one separator, even a pasted comma
-        {&MTool::KeyPressDecimal, "decimal", "3", 'e', 'e'},
-        {&MTool::KeyPressDecimal, "decimal", "3", 'E', 'E'},
-        {&MTool::KeyPressDecimal, "decimal", "", 'e', 0},   // an exponent needs digits before it
-        {&MTool::KeyPressDecimal, "decimal", "3.", 'e', 0},
-        {&MTool::KeyPressDecimal, "decimal", "3e5", 'e', 0},
-        {&MTool::KeyPressDecimal, "decimal", "3e", '-', '-'}, // the exponent's sign
-        {&MTool::KeyPressDecimal, "decimal", "3e-", '-', 0},
-        {&MTool::KeyPressDecimal, "decimal", "3e5", '.', 0},  // no point in the exponent
+        {&MTool::KeyPressDecimal, "decimal", "3", 'e', 0}, // no exponent: the box shows a plain number
+        {&MTool::KeyPressDecimal, "decimal", "3", 'E', 0},
+        {&MTool::KeyPressDecimal, "decimal", "3.5", 'e', 0},
+        {&MTool::KeyPressDecimal, "decimal", "3e", '-', 0},
+        {&MTool::KeyPressDecimal, "decimal", "3", '+', 0},
         {&MTool::KeyPressSignedDecimal, "signed", "12", '-', '-'},
         {&MTool::KeyPressSignedDecimal, "signed", "-12", '-', 0},
         {&MTool::KeyPressSignedDecimal, "signed", "-12", '.', '.'},
@@ -50,8 +47,8 @@ TEST(MToolKeyFilters, FiltersKeepTurnOrSwallowEachKey)
         {&MTool::KeyPressSignedDecimal, "signed", "-1.2", '.', 0},
         {&MTool::KeyPressSignedDecimal, "signed", "", '\b', '\b'},
         {&MTool::KeyPressSignedDecimal, "signed", "", 'e', 0},
-        {&MTool::KeyPressSignedDecimal, "signed", "-1e", '-', '-'},
-        {&MTool::KeyPressSignedDecimal, "signed", "1e-5", '-', 0},
+        {&MTool::KeyPressSignedDecimal, "signed", "-1", 'e', 0},
+        {&MTool::KeyPressSignedDecimal, "signed", "-1e", '-', 0},
         {&MTool::KeyPressSignedDecimal, "signed", "", char(0xB9), 0}, // an upper-half byte
     };
     QLineEdit edit;
@@ -105,8 +102,8 @@ TEST_F(KeyFilterOnEdit, DecimalEditTakesDigitsAndOnePoint)
 }
 
 // Numbers are read with a point whatever the locale: a typed decimal comma
-// shows as the point it will be read as, and an exponent is kept whole, so
-// the box always shows the number that will be used.
+// shows as the point it will be read as, and no exponent gets in, so the box
+// always shows the plain number that will be used.
 TEST_F(KeyFilterOnEdit, DecimalEditShowsTheNumberThatWillBeUsed)
 {
     MTool::InstallKeyFilter(&edit, &MTool::KeyPressDecimal);
@@ -117,11 +114,11 @@ TEST_F(KeyFilterOnEdit, DecimalEditShowsTheNumberThatWillBeUsed)
         {"0,3", "0.3"},
         {"1,2,3", "1.23"},
         {"1.2,3", "1.23"},
-        {"1e-4", "1e-4"},
-        {"2.5E3", "2.5E3"},
+        {"1e-4", "14"},
+        {"2.5E3", "2.53"},
         {"e5", "5"},
-        {"1e5e-", "1e5"},
-        {"1e--4", "1e-4"},
+        {"ab0.0.5e", "0.05"},
+        {"1e1", "11"},
     };
     for (const auto& c : cases) {
         edit.clear();
@@ -149,13 +146,14 @@ TEST_F(KeyFilterOnEdit, ATurnedKeyKeepsTheBoxRules)
     EXPECT_EQ(edit.text(), "1.4") << "the selection is replaced";
 }
 
-TEST_F(KeyFilterOnEdit, SignedEditTakesASignForTheNumberAndOneForItsExponent)
+TEST_F(KeyFilterOnEdit, SignedEditTakesASignForTheNumberAndNoExponent)
 {
     MTool::InstallKeyFilter(&edit, &MTool::KeyPressSignedDecimal);
-    QTest::keyClicks(&edit, "1,5e-3");
+    QTest::keyClicks(&edit, "1,5e3E");
+    EXPECT_EQ(edit.text(), "1.53");
     QTest::keyClick(&edit, Qt::Key_Home);
     QTest::keyClicks(&edit, "--");
-    EXPECT_EQ(edit.text(), "-1.5e-3");
+    EXPECT_EQ(edit.text(), "-1.53");
 }
 
 TEST_F(KeyFilterOnEdit, IntegerEditTakesDigitsOnly)

@@ -219,6 +219,27 @@ TEST_F(Calibration, RulerLinesMeasureTheRawPicture)
     EXPECT_EQ(Dialog().LabelLengthHori->text(), "200 px");
 }
 
+// A key released after a menu was closed with Escape redraws the window:
+// while calibrating that redraw shows the plain picture too, without the
+// shapes and the scale ruler.
+TEST_F(Calibration, NoRedrawWhileCalibratingBringsTheShapesBack)
+{
+    Calibrate(200, "2", 200, "2");
+    Param().SetBool(OPT_VIEW_RULE, true, false);
+    FormMeasure->AddShape(MLine::Create(FormMeasure->ImagePaint->Canvas(), 10, 300, 700, 310));
+    FormMeasure->RedrawImage();
+    const QImage::Format format = FormMeasure->ImagePaint->ScreenImage().format();
+    const QImage plain = QImage(QStringLiteral("Images/Default.bmp")).convertToFormat(format);
+    ASSERT_NE(FormMeasure->ImagePaint->ScreenImage(), plain);
+
+    FormMeasure->MenuRule->trigger();
+    ASSERT_EQ(FormMeasure->ImagePaint->ScreenImage(), plain);
+    QTest::keyClick(FormMeasure->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(FormMeasure->Mode, MODE_RULE);
+    EXPECT_EQ(FormMeasure->ImagePaint->ScreenImage(), plain);
+    EXPECT_EQ(FormMeasure->BufferBitmap->Image().convertToFormat(format), plain);
+}
+
 TEST_F(Calibration, RubberBandFollowsTheMouseOverThePlainImage)
 {
     Param().SetColor(OPT_COLOR_DESIGN, int(clRed));
@@ -316,10 +337,47 @@ TEST_F(Calibration, ValueEditsTakeDigitsAndOnePointOnly)
 
 TEST_F(Calibration, ATypedNumberIsShownAndCalibratedAsItWillBeRead)
 {
-    Calibrate(300, "0,3", 200, "1e-1");
+    Calibrate(300, "0,3", 200, "ab0.0.5e");
     EXPECT_EQ(Dialog().EditValueHori->text(), "0.3");
-    EXPECT_EQ(Dialog().EditValueVert->text(), "1e-1");
-    EXPECT_EQ(Param().GetRuler("Default"), (MRulerItem{"0.001", "0.0005", "mm", "mm"}));
+    EXPECT_EQ(Dialog().EditValueVert->text(), "0.05") << "no second point, no exponent";
+    EXPECT_EQ(Param().GetRuler("Default"), (MRulerItem{"0.001", "0.00025", "mm", "mm"}));
+}
+
+// Values beyond the field's digits (pasted) that give an absurd value per
+// pixel are refused as invalid input: nothing is stored and the picture keeps
+// its size.
+TEST_F(Calibration, AValuePerPixelOutOfRangeIsInvalidInputAndStoresNothing)
+{
+    struct Case {
+        const char* hori;
+        const char* vert;
+        bool stored;
+    };
+    // Over 200 horizontal and 100 vertical pixels.
+    const Case cases[] = {
+        {"1e300", "1e-300", false},
+        {"2", "1e-300", false},
+        {"3e11", "2", false},   // above 1e9 per pixel
+        {"2", "1e-8", false},   // below 1e-9 per pixel
+        {"2e11", "2e-7", true}, // 1e9 and 2e-9 per pixel: within the range
+    };
+    for (const Case& c : cases) {
+        FormMeasure->MenuRule->trigger();
+        Dialog().SetHoriLength(200);
+        Dialog().SetVertLength(100);
+        Dialog().EditValueHori->setText(c.hori);
+        Dialog().EditValueVert->setText(c.vert);
+        QTest::keyClick(Dialog().EditValueVert, Qt::Key_Shift); // a key release enables Confirm
+        FormMeasure->ShowStatus("", STATUS_MESSAGE);
+        QTest::mouseClick(Dialog().BBConfirm, Qt::LeftButton);
+
+        EXPECT_EQ(FormMeasure->Mode, MODE_SELECT) << c.hori << " / " << c.vert;
+        EXPECT_EQ(StatusMessage(), c.stored ? "" : "Invalid Input") << c.hori << " / " << c.vert;
+        EXPECT_EQ(Param().GetRulerNames().empty(), !c.stored) << c.hori << " / " << c.vert;
+        EXPECT_EQ(Option(OPT_RULE_VALUE_HORI) == "0", !c.stored) << c.hori << " / " << c.vert;
+        if (!c.stored)
+            EXPECT_EQ(FormMeasure->BufferBitmap->Image().size(), QSize(800, 600)) << c.hori << " / " << c.vert;
+    }
 }
 
 TEST_F(Calibration, TypedValuesAndLengthsUseAPointUnderAGermanLocale)

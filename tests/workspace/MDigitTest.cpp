@@ -188,6 +188,8 @@ TEST_F(MDigitTest, KeyFiltersTakeSignedCoordinatesAndUnsignedSizes)
         {form.EditLength1, "-3.5", "3.5"},
         {form.EditAngle1, "-45.5", "45.5"},
         {form.EditAngle2, "4.5.", "4.5"},
+        {form.EditLength1, "1e1", "11"}, // no exponent
+        {form.EditAngle1, "1E2", "12"},
     };
     for (const Case& c : cases) {
         c.edit->clear();

@@ -110,6 +110,27 @@ TEST_F(QuorvexDigitTest, TypedLengthAndAngleInMillimetresRebuildTheLine)
     EXPECT_EQ(Form->Selected->GetResults().back().value, "0.5 mm");
 }
 
+// Pixels that do not fit the coordinates would wreck the shape (a line's
+// ends pinned at the coordinate range, far off the picture): the values are
+// refused, the line stays as it was and the window shows its values again.
+TEST_F(QuorvexDigitTest, AHugeTypedValueLeavesTheShapeAsItWas)
+{
+    Form->Param->SetDouble(OPT_RULE_SCALE, 0.0005, false);
+    Form->Param->SetText(OPT_RULE_UNIT, "mm", false);
+    MShape* line = AddLine({100, 100}, {200, 100});
+    Input->Click({150, 100});
+    ASSERT_EQ(Form->Selected, line);
+    for (QLineEdit* edit : {FormDigit->EditPointX, FormDigit->EditLength1}) {
+        const QString before = edit->text();
+        Type(edit, "99999999999999");
+        Enter(edit);
+        EXPECT_EQ(line->p1, (TPoint{100, 100})) << edit->objectName().toStdString();
+        EXPECT_EQ(line->p2, (TPoint{200, 100})) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->text(), before) << "refilled from the line";
+    }
+    EXPECT_EQ(Form->Selected, line);
+}
+
 TEST_F(QuorvexDigitTest, CommaTypedUnderAGermanLocaleIsADecimalPoint)
 {
     QLocale::setDefault(QLocale(QLocale::German));

@@ -147,6 +147,14 @@ TEST_F(ExportTest, AWorkbookOfExcel5OrLaterTakesASheetOfANewName)
         const std::string before = ReadFile(file);
         EXPECT_EQ(ErrorOf([&] { Export("[SECOND] IN \"" + file + "\"[" + format + ";]"); }), jet::errTableExists);
         EXPECT_EQ(ReadFile(file), before);
+        // A workbook the program has open as a database is written by that
+        // database alone, which would leave out a sheet added beside it.
+        jet::DatabasePtr book = Workspace->OpenDatabase(file, false, false, std::string(format) + ";");
+        EXPECT_EQ(ErrorOf([&] { Export("[Third] IN \"" + file + "\"[" + format + ";]"); }), jet::errFileInUse);
+        EXPECT_EQ(ReadFile(file), before);
+        book->Close();
+        Export("[Third] IN \"" + file + "\"[" + format + ";]");
+        EXPECT_EQ(ReadWorkbook(file).size(), expected.size() + 5);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/DateTime.h"
 
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -649,6 +650,34 @@ TEST_F(Recordsets, DenyOptionsKeepOtherRecordsetsOfTheProcessOut)
     // dbDenyRead means nothing to the other types, as with the old engine.
     jet::RecordsetPtr snapshot = Db->OpenRecordset("People", jet::dbOpenSnapshot, jet::dbDenyRead);
     EXPECT_EQ(ErrorOf([&] { Db->OpenRecordset("People", jet::dbOpenDynaset); }), 0);
+}
+
+// Types, lock types and options the engine does not know are refused, by
+// every road to a recordset, before anything opens.
+TEST_F(Recordsets, UnknownTypesLockTypesAndOptionsAreRefused)
+{
+    Db->CreateQueryDef("Everyone", "SELECT * FROM People");
+    const std::function<jet::RecordsetPtr(int, int, int)> roads[] = {
+        [&](int type, int options, int lock) { return Db->OpenRecordset("People", type, options, lock); },
+        [&](int type, int options, int lock) { return Db->OpenRecordset("SELECT * FROM People", type, options, lock); },
+        [&](int type, int options, int lock) { return Db->QueryDefs().Item("Everyone")->OpenRecordset(type, options, lock); },
+    };
+    for (std::size_t road = 0; road < std::size(roads); ++road) {
+        const auto open = roads[road];
+        for (const int type : {0, 3, 99})
+            EXPECT_EQ(ErrorOf([&] { open(type, 0, jet::dbOptimistic); }), jet::errInvalidArgument) << road;
+        for (const int lock : {0, 6, 99})
+            EXPECT_EQ(ErrorOf([&] { open(jet::dbOpenDynaset, 0, lock); }), jet::errInvalidArgument) << road;
+        for (const int options : {0x1000, 0x8000})
+            EXPECT_EQ(ErrorOf([&] { open(jet::dbOpenDynaset, options, jet::dbOptimistic); }), jet::errInvalidArgument)
+                << road;
+        const int knownLocks[] = {-1, jet::dbOptimisticValue, jet::dbPessimistic, jet::dbOptimistic, jet::dbReadOnly,
+                                  jet::dbOptimisticBatch};
+        for (const int lock : knownLocks)
+            EXPECT_EQ(ErrorOf([&] { open(jet::dbOpenSnapshot, jet::dbSeeChanges, lock); }), 0) << road << " " << lock;
+    }
+    EXPECT_EQ(ErrorOf([&] { Db->OpenRecordset("People", jet::dbOpenTable, 0, 0); }), jet::errInvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { Db->OpenRecordset("People", jet::dbOpenTable, 0x1000); }), jet::errInvalidArgument);
 }
 
 // A Seek takes up to thirteen key values, one per field of the index.
