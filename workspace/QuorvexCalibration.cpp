@@ -33,11 +33,15 @@ void TFormMeasure::StartCalibration(int direction, bool reset)
             FormRuleHoriVert->SelectHori();
     }
     CalibrationRule->marked = false;
-    if (Mode != MODE_RULE) {
-        SelectToolMode(MODE_RULE);
-        ResetSelection();
+    if (Mode == MODE_RULE) {
+        ShowPlainImage();
+        return;
     }
+    SelectToolMode(MODE_RULE);
+    ResetSelection();
     ShowPlainImage();
+    // The magnifier drew the shapes too; it shows the plain picture from now on.
+    RebuildZoomImages();
 }
 
 void TFormMeasure::ShowPlainImage()

@@ -213,6 +213,20 @@ TEST_F(QuorvexImageTest, AMissingStartUpPictureSaysNothing)
     Form->DrawZoom(-1, -1);
 }
 
+TEST_F(QuorvexImageTest, TheMagnifierShowsThePlainPictureAsSoonAsCalibrationStarts)
+{
+    WritePicture(PatternPicture(800, 600), "Images/Pattern.bmp");
+    ASSERT_TRUE(Form->LoadImageFile("Images/Pattern.bmp"));
+    ASSERT_TRUE(Form->IsZoomShown());
+    AddLine({370, 280}, {390, 300});
+    Input->Move({380, 290});
+    const QImage plain = ThreeTimesPicture({}, false).copy(3 * (380 - 30), 3 * (290 - 30), 183, 183);
+    ASSERT_NE(Form->ZoomBackImage->Image(), plain);
+
+    Form->MenuRule->trigger();
+    EXPECT_EQ(Form->ZoomBackImage->Image(), plain);
+}
+
 TEST_F(QuorvexImageTest, TheMagnifierShowsTheThreeTimesPictureAtCornersAndCentre)
 {
     WritePicture(PatternPicture(800, 600), "Images/Pattern.bmp");
