@@ -60,6 +60,20 @@ std::string Slashes(std::string path)
     throw EngineError(3051, "The database engine could not write the file '" + path + "'. " + why, ExportSource);
 }
 
+// How many significant digits the shortest text that reads back as the
+// value has: those of its scientific form ("-1.25e-07": 3), whose digits
+// never end in a 0 (the fixed form of a large number shows every digit of
+// its whole part).
+std::size_t ShortestDigits(double value)
+{
+    char text[32];
+    const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    std::string_view digits(text, static_cast<std::size_t>(end - text));
+    digits = digits.substr(0, digits.find('e'));
+    return static_cast<std::size_t>(
+        std::count_if(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 } // namespace
 
 Table ReadTable(Recordset& rows)
@@ -294,16 +308,22 @@ std::string NumberText(double value, bool single)
     // Fifteen digits (seven for a Single) where they read back as the same
     // number, as the layer writes numbers; else the shortest text that does.
     char text[32];
-    if (single)
+    if (single) {
         std::snprintf(text, sizeof text, "%.7g", value);
-    else
-        std::snprintf(text, sizeof text, "%s", platform::FloatToStr(value).c_str());
-    const double back = std::strtod(text, nullptr);
-    if (!std::isfinite(value) || (single ? static_cast<float>(back) == static_cast<float>(value) : back == value))
-        return text;
-    const auto written = single ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
-                                : std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
+        const double back = std::strtod(text, nullptr);
+        if (!std::isfinite(value) || static_cast<float>(back) == static_cast<float>(value))
+            return text;
+        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr);
+    }
+    if (!std::isfinite(value) || platform::FloatTextReadsBack(value))
+        return platform::FloatToStr(value);
+    // The shortest digits that read back are at most fifteen just when the
+    // fifteen-digit text reads back: the fifteen-digit decimal nearest the
+    // double is at least as near as those digits, so it reads back too.
+    // Counting them spares printing, reading back and printing again.
+    if (ShortestDigits(value) <= 15)
+        return platform::FloatToStr(value);
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string ValueText(const Variant& value)

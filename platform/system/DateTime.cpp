@@ -149,15 +149,6 @@ bool ReadTime(std::string_view text, std::size_t& pos, int& hour, int& minute, i
     return true;
 }
 
-std::string TwoDigits(int value)
-{
-    if (value >= 0 && value < 100)  // every field of a date but the year: no formatting call needed
-        return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
-
 } // namespace
 
 bool TryStrToInt(std::string_view text, int& value)
@@ -324,15 +315,29 @@ std::string DateTimeToStr(TDateTime value)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     DecodeDate(value, year, month, day);
     DecodeTime(value, hour, minute, second, msec);
-    const std::string date = TwoDigits(month) + DateSeparator + TwoDigits(day) + DateSeparator
-        + std::to_string(year);
-    const std::string time = TwoDigits(hour) + TimeSeparator + TwoDigits(minute) + TimeSeparator
-        + TwoDigits(second);
-    if (stamp.Date == DateDelta && stamp.Time != 0)
-        return time;
-    if (stamp.Time == 0)
-        return date;
-    return date + ' ' + time;
+    // Written in place: exports and grids make one of these per date shown.
+    // Every part but the year is below 100.
+    char text[40];
+    char* end = text;
+    const auto twoDigits = [&](int part, char after) {
+        *end++ = static_cast<char>('0' + part / 10);
+        *end++ = static_cast<char>('0' + part % 10);
+        if (after)
+            *end++ = after;
+    };
+    if (stamp.Date != DateDelta || stamp.Time == 0) {
+        twoDigits(month, DateSeparator);
+        twoDigits(day, DateSeparator);
+        end = std::to_chars(end, text + sizeof text, year).ptr;
+        if (stamp.Time != 0)
+            *end++ = ' ';
+    }
+    if (stamp.Time != 0) {
+        twoDigits(hour, TimeSeparator);
+        twoDigits(minute, TimeSeparator);
+        twoDigits(second, 0);
+    }
+    return std::string(text, end);
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value)

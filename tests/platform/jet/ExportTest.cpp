@@ -5,16 +5,21 @@
 #include "JetFixture.h"
 #include "PxlibRead.h"
 
+#include "platform/jet/ExportFormats.h"
+#include "platform/system/FloatText.h"
+
 #include <QFile>
 #include <QProcess>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace jettest;
@@ -535,6 +540,34 @@ print('\n'.join(out))
     const std::string text = ReadFile(Out + "/n.csv");
     EXPECT_NE(text.find("\r\n6,1.5,0.5\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(",0.1,"), std::string::npos) << text;
+}
+
+// The text of a double is the layer's fifteen-digit text where that reads
+// back as the double, else the shortest that does: over doubles of every
+// magnitude, of few digits and of seventeen, and at the ends of the range.
+TEST(NumberText, IsTheFifteenDigitTextWhereItReadsBackElseTheShortest)
+{
+    std::vector<double> values = {0.0, -0.0, 0.1, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e15, 1e16, 123456789012345678.0,
+                                  9007199254740993.0, 1.7976931348623157e308, 2.2250738585072014e-308,
+                                  4.9406564584124654e-324, -1.5e-7, 100000000000000.0, 1234.5678,
+                                  -36779091885959798784.0};
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            values.push_back(value);
+        values.push_back(static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<int>(random() % 12)));
+        values.push_back(static_cast<double>(random() % 1000000) / 7.0);
+    }
+    for (const double value : values) {
+        const std::string fifteen = platform::FloatToStr(value);
+        char shortest[32];
+        char* const end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+        const std::string expected = std::strtod(fifteen.c_str(), nullptr) == value ? fifteen : std::string(shortest, end);
+        ASSERT_EQ(jet::exporting::NumberText(value, false), expected) << fifteen;
+    }
 }
 
 TEST_F(ExportTest, AnotherDatabaseFileGetsTheTableWithTypesTextsAndNulls)
