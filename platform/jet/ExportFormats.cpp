@@ -87,6 +87,9 @@ Table ReadTable(Recordset& rows)
         table.Columns.push_back({field->Name(), field->Type(), field->Size()});
         columns.push_back(std::move(field));
     }
+    // The engine's forward-only recordset hands over the values it read.
+    if (rows.TakeRows(table.Rows))
+        return table;
     while (!rows.Eof()) {
         std::vector<Variant> values;
         values.reserve(columns.size());

@@ -74,6 +74,18 @@ public:
         return false;
     }
 
+    // The values of the current record and of every record after it, moved
+    // into `rows` (a record's field i at its [i]) and the recordset left at
+    // Eof: one call for a reader that takes every remaining record of a
+    // forward-only recordset, where the recordset holds them as values
+    // already. False where it does not; nothing is moved then, and the
+    // caller reads record by record.
+    virtual bool TakeRows(std::vector<std::vector<Variant>>& rows)
+    {
+        static_cast<void>(rows);
+        return false;
+    }
+
     // Bof: before the first record (or no records); Eof: after the last (or
     // no records).
     virtual bool Bof() const = 0;

@@ -1898,6 +1898,24 @@ bool RecordsetImpl::ShareValues(Variant* const* wanted, std::size_t count, const
     return true;
 }
 
+bool RecordsetImpl::TakeRows(std::vector<std::vector<Variant>>& rows)
+{
+    // A forward-only recordset's rows copied at open are its values as
+    // FieldValue reads them; no move comes back to a row taken. Rows shared
+    // with another recordset stay where they are.
+    if (!ForwardOnly || Closed || EditState != dbEditNone || (Source->Keyed && KeyedType(RecordsetType)) || !Values
+        || Values.use_count() != 1 || Gap || Pos < 0)
+        return false;
+    const auto first = Values->begin() + std::min(static_cast<std::size_t>(Pos), Values->size());
+    if (first == Values->begin())
+        rows = std::move(*Values);
+    else
+        rows.assign(std::make_move_iterator(first), std::make_move_iterator(Values->end()));
+    Values->clear();
+    SetPosition(0);
+    return true;
+}
+
 const Variant& RecordsetImpl::FieldValue(std::size_t field) const
 {
     // The common case of a walk: the current row is in the window, read.

@@ -146,6 +146,7 @@ public:
     bool ReadValues(Variant* const* values, std::size_t count) const override;
     bool ShareValues(Variant* const* wanted, std::size_t count, const Variant*& row,
                      std::shared_ptr<const void>& owner) const override;
+    bool TakeRows(std::vector<std::vector<Variant>>& rows) override;
     bool Bof() const override;
     bool Eof() const override;
     long RecordCount() const override;

@@ -142,6 +142,32 @@ TEST_F(Recordsets, BookmarksAreSharedByClonesAndSurviveRequery)
     EXPECT_EQ(ErrorOf([&] { forward->MovePrevious(); }), jet::errInvalidOperation);
 }
 
+// A forward-only recordset hands over the values of its remaining records
+// at once, as its fields read them, and is at the end after; the other
+// types, which can come back to a record, keep theirs.
+TEST_F(Recordsets, ForwardOnlyHandsOverTheRemainingRows)
+{
+    jet::RecordsetPtr forward = Db->OpenRecordset("SELECT Name, Age, Born FROM People", jet::dbOpenForwardOnly);
+    forward->MoveNext();
+    const jet::Variant born = forward->Fields().Item("Born")->Value();
+    std::vector<std::vector<jet::Variant>> rows;
+    ASSERT_TRUE(forward->TakeRows(rows));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<jet::Variant>{jet::Variant("bob"), jet::Variant(25), born}));
+    EXPECT_EQ(rows[4][0].AsString(), "Fei");
+    EXPECT_TRUE(forward->Eof());
+    EXPECT_EQ(ErrorOf([&] { forward->Fields().Item(0)->Value(); }), jet::errNoCurrentRecord);
+
+    for (int type : {jet::dbOpenTable, jet::dbOpenDynaset, jet::dbOpenSnapshot}) {
+        SCOPED_TRACE(type);
+        jet::RecordsetPtr rs = Db->OpenRecordset("People", type);
+        std::vector<std::vector<jet::Variant>> none;
+        EXPECT_FALSE(rs->TakeRows(none));
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(Name(rs), "Ann");
+    }
+}
+
 // A walk reads every value and bookmark into the same variants and bytes:
 // what Value and Bookmark give, without new storage once there is enough.
 TEST_F(Recordsets, ValuesAndBookmarksAreReadIntoTheCallersStorage)
