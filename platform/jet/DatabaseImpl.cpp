@@ -970,10 +970,12 @@ void DatabaseImpl::CopyInto(const std::string& file, const sql::Translation& tra
                                           + ") VALUES (" + values + ")");
     long rows = 0;
     BindAll(select, parameters);
+    // Each value goes over as it is stored, without a variant between; every
+    // parameter is bound again for each row, and Run leaves the insert reset.
+    const int columnCount = select.ColumnCount();
     while (select.Step()) {
-        insert.Reset();
-        for (int i = 0; i < select.ColumnCount(); ++i)
-            insert.Bind(i + 1, select.ColumnValue(i));
+        for (int i = 0; i < columnCount; ++i)
+            insert.BindRaw(i + 1, select.ColumnRaw(i));
         insert.Run();
         ++rows;
     }

@@ -359,6 +359,13 @@ void Statement::BindBlob(int index, std::string_view bytes)
         Owner->Raise(rc);
 }
 
+void Statement::BindRaw(int index, sqlite3_value* value)
+{
+    const int rc = sqlite3_bind_value(Handle, index, value);
+    if (rc != SQLITE_OK)
+        Owner->Raise(rc);
+}
+
 int Statement::ParameterCount() const
 {
     return sqlite3_bind_parameter_count(Handle);

@@ -52,6 +52,9 @@ public:
     void BindDouble(int index, double value);
     void BindText(int index, std::string_view text);
     void BindBlob(int index, std::string_view bytes);
+    // A value as another statement read it (ColumnRaw): its storage class
+    // and bytes unchanged.
+    void BindRaw(int index, sqlite3_value* value);
     int ParameterCount() const;
 
     // True while rows come; false at the end. Failures raise EngineError.
