@@ -21,6 +21,7 @@
 #include "dao/DaoDatabase.h"
 #include "dao/DaoTable.h"
 #include "platform/jet/Jet.h"
+#include "platform/system/FreedMemory.h"
 #include "tests/support/ConfigDatabase.h"
 
 #include <QTemporaryDir>
@@ -322,5 +323,7 @@ BENCHMARK(BM_ExportReadingsToParadox5)->UseManualTime()->Iterations(7)->Unit(ben
 
 int main(int argc, char** argv)
 {
+    // The program's treatment of freed memory, set at its start.
+    platform::KeepFreedMemory();
     return bench::RunInterleavedBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "capture/MSplit.h"
 #include "capture/MSplitLive.h"
 #include "platform/gui/TApplication.h"
+#include "platform/system/FreedMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
 #include "settings/MDMMain.h"
@@ -172,6 +173,7 @@ int StartQuorvex(const QString& instanceName)
 
 int RunQuorvex(int argc, char** argv)
 {
+    platform::KeepFreedMemory();
     // Reading the system's font configuration takes about as long as
     // connecting to the display; the first text drawn (the splash) needs it,
     // so it is read alongside and ready before anything is drawn.
