@@ -2376,7 +2376,9 @@ bool TDaoTable::InternalFillRecordData(jet::Recordset& recordset, bool useFieldA
         try {
             read = recordset.ReadValues(FReadTargets.data(), static_cast<std::size_t>(count));
         } catch (const jet::EngineError& error) {
-            if (error.Number() == jet::errRecordDeleted)
+            // No current record: a table-type recordset stands where a row
+            // deleted behind it was, which is as gone as a deleted one.
+            if (error.Number() == jet::errRecordDeleted || error.Number() == jet::errNoCurrentRecord)
                 return false;
         }
     }
@@ -2829,6 +2831,9 @@ int TDaoTable::GetRecNo()
         active->Position = FCurrentPosition;
         FRecNoStale = false;
     } else if (FTableType != jet::dbOpenTable) {
+        // Below 0 the cursor stands on no record, as it does only between
+        // moves: the counter still names the record the buffers show, where
+        // -1 would report a record 0 that no record has.
         const long position = FRecordset->AbsolutePosition();
         if (position >= 0)
             FCurrentPosition = static_cast<int>(position);
@@ -2841,6 +2846,7 @@ void TDaoTable::SetRecNo(int value)
     CheckBrowseMode();
     CursorPosChanged();
     DoBeforeScroll();
+    const bool empty = FRecordset->Bof() && FRecordset->Eof();
     if (RecordsFiltered()) {
         const TDataSetState old = SetTempState(dsBrowse);
         const int position = FCurrentPosition;
@@ -2852,12 +2858,14 @@ void TDaoTable::SetRecNo(int value)
                 FCurrentPosition = position;
                 break;
             }
-    } else if (!(FRecordset->Bof() && FRecordset->Eof())) {
+    } else if (!empty) {
         FCurrentPosition = value - 1;
         FRecordset->MoveFirst();
         FRecordset->Move(FCurrentPosition);
     }
-    Resync();
+    // Exact: a number beyond the records finds none and raises, instead of
+    // settling on the nearest one; an empty table has none to settle on.
+    Resync(empty ? 0 : rmExact | rmCenter);
     DoAfterScroll();
 }
 
@@ -2898,8 +2906,10 @@ void TDaoTable::InternalRefresh()
 void TDaoTable::DaoInternalRefresh()
 {
     FCountStale = true;
+    // Exact: a record deleted behind the table fails the resync, and the
+    // recordset is opened again without it.
     try {
-        Resync();
+        Resync(rmExact | rmCenter);
     } catch (...) {
         RefreshDataEx();
     }
