@@ -2903,12 +2903,51 @@ void TDaoTable::InternalRefresh()
         DaoInternalRefresh();
 }
 
+void TDaoTable::ReadRowsAgain()
+{
+    const TDaoRecordBuffer* active = ActiveDaoBuffer();
+    if (State() != dsBrowse || !FBookmarkable || FTableType == jet::dbOpenSnapshot || !active || active->Handle == 0)
+        return;
+    // A dynaset holds the keys it read at open: a row deleted behind it stays
+    // in its count and ends a walk there, until its query runs again. Its
+    // bookmarks are the rows' keys and name them across the requery. A
+    // table-type or dynamic recordset follows its rows by itself; a snapshot
+    // keeps the copy it read.
+    if (FTableType == jet::dbOpenDynaset && FRecordset->Restartable())
+        FRecordset->Requery();
+    // The records before a bookmarked one may have changed: its position is
+    // counted again, and the bookmark of a record gone is dropped. The
+    // positions of a filtered table count only the records it accepts,
+    // which the engine's do not.
+    const bool counted = !RecordsFiltered();
+    std::vector<int> positions;
+    std::vector<std::int32_t> handles;
+    for (std::size_t k = 0; k < FHandleList.size(); ++k) {
+        try {
+            FRecordset->SetBookmark(BookmarkOf(FHandleList[k]));
+        } catch (const jet::EngineError&) {
+            continue;
+        }
+        const int position = counted ? static_cast<int>(FRecordset->AbsolutePosition()) : FPositionList[k];
+        if (std::find(positions.begin(), positions.end(), position) == positions.end()) {
+            positions.push_back(position);
+            handles.push_back(FHandleList[k]);
+        }
+    }
+    FPositionList = std::move(positions);
+    FHandleList = std::move(handles);
+    FRecordset->SetBookmark(BookmarkOf(active->Handle));
+    if (counted)
+        FCurrentPosition = static_cast<int>(FRecordset->AbsolutePosition());
+}
+
 void TDaoTable::DaoInternalRefresh()
 {
     FCountStale = true;
     // Exact: a record deleted behind the table fails the resync, and the
     // recordset is opened again without it.
     try {
+        ReadRowsAgain();
         Resync(rmExact | rmCenter);
     } catch (...) {
         RefreshDataEx();

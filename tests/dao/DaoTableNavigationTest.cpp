@@ -314,6 +314,62 @@ TEST_F(DaoTableTest, ARefreshAfterItsRecordWasDeletedBehindTheTableReopens)
     }
 }
 
+// Rows deleted behind the table before and after its record: a refresh
+// shows the rows as they now are, in the count, the walk and the record
+// numbers, also of a bookmark taken before; the bookmark of a row gone is
+// no longer valid. A snapshot is a copy and keeps the rows it read.
+TEST_F(DaoTableTest, ARefreshShowsTheRowsLeftAfterOthersWereDeletedBehindTheTable)
+{
+    MakeConfigTable(5);
+    Connect();
+    const struct {
+        const char* What;
+        int TableType;
+        bool Own;   // deleted through the table's ExecSQLString, else the database's Execute
+        int Stand;  // the record the table stands on, numbered as it reads
+        Strings Left;
+        int StandRecNo;  // its record number after the refresh
+        int FifthRecNo;  // the record number of the bookmark of record "5"
+    } cases[] = {
+        {"dynaset", jet::dbOpenDynaset, false, 4, {"2", "4", "5"}, 2, 3},
+        {"dynaset, its own SQL", jet::dbOpenDynaset, true, 2, {"2", "4", "5"}, 1, 3},
+        {"table type", jet::dbOpenTable, false, 4, {"2", "4", "5"}, 2, 3},
+        {"table type, its own SQL", jet::dbOpenTable, true, 2, {"2", "4", "5"}, 1, 3},
+        {"snapshot", jet::dbOpenSnapshot, false, 4, {"1", "2", "3", "4", "5"}, 4, 5},
+    };
+    for (const auto& c : cases) {
+        Database->DatabaseObject->Execute("DELETE FROM config");
+        for (int i = 1; i <= 5; ++i)
+            Database->DatabaseObject->Execute("INSERT INTO config (ConfigName, OptionName, OptionValue) VALUES "
+                                              "(\"DEFAULT\", \"" + std::to_string(i) + "\", \"x\")");
+        TDaoTable& table = TableOn("config", c.TableType);
+        if (c.TableType == jet::dbOpenTable)
+            table.F_Set_IndexName("PrimaryKey");
+        table.Open();
+        table.SetRecNo(5);
+        const TDataSet::TBookmark fifth = table.GetBookmark();
+        table.SetRecNo(3);
+        const TDataSet::TBookmark third = table.GetBookmark();
+        table.SetRecNo(c.Stand);
+        ASSERT_EQ(table.RecordCount(), 5) << c.What;
+        const std::string deletion = "DELETE FROM config WHERE OptionName = \"1\" OR OptionName = \"3\"";
+        if (c.Own)
+            table.ExecSQLString(deletion);
+        else
+            Database->DatabaseObject->Execute(deletion);
+        table.Refresh();
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), std::to_string(c.Stand)) << c.What;
+        EXPECT_EQ(table.RecNo(), c.StandRecNo) << c.What;
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Left.size())) << c.What;
+        EXPECT_EQ(Values(table, "OptionName"), c.Left) << c.What;
+        table.GotoBookmark(fifth);
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), "5") << c.What;
+        EXPECT_EQ(table.RecNo(), c.FifthRecNo) << c.What;
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Left.size())) << c.What;
+        EXPECT_EQ(table.BookmarkValid(&third), c.TableType == jet::dbOpenSnapshot) << c.What;
+    }
+}
+
 // A record number outside the records raises the dataset's error and
 // leaves the table on its record.
 TEST_F(DaoTableTest, ARecordNumberOutsideTheRecordsRaisesAndStays)
