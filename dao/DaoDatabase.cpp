@@ -677,25 +677,41 @@ void TDaoDatabase::Connect()
         bool cancelled = false;
         bool dialogShown = false;
         Login(cancelled, dialogShown);
+        bool opening = false;
         try {
             Offline = false;
             if (FMdbVersionAutoDetect)
                 DetectMDB(FDatabase);
             RecreateCore();
+            opening = true;
+            OpenDatabaseObject();
             break;
         } catch (const std::exception& error) {
-            if (FLoginPrompt && cancelled)
+            // Building the workspace checks the account, opening the file its
+            // password: either refusal is a refused login.
+            const auto* engineError = dynamic_cast<const jet::EngineError*>(&error);
+            const bool refused = !opening || (engineError && engineError->Number() == jet::errNotValidPassword);
+            if (!FLoginPrompt || !refused)
+                throw;
+            if (cancelled)
                 return;
             // Asking again makes sense only when the operator was asked: the
             // answers of OnLogin and Params would fail the same way for ever.
-            if (FLoginPrompt && dialogShown) {
-                ShowMessage(error.what());
-                continue;
-            }
-            throw;
+            if (!dialogShown)
+                throw;
+            ShowMessage(error.what());
         }
     }
+    RefreshDefinitions();
+    FDatabaseLanguage = F_Get_CollatingOrder();
+    FConnected = true;
+    Idle();
+    if (OnAfterConnect)
+        OnAfterConnect(*this);
+}
 
+void TDaoDatabase::OpenDatabaseObject()
+{
     try {
         OpenByDatabaseType();
         if (FQueryTimeout != 60)
@@ -709,12 +725,6 @@ void TDaoDatabase::Connect()
         }
         throw;
     }
-    RefreshDefinitions();
-    FDatabaseLanguage = F_Get_CollatingOrder();
-    FConnected = true;
-    Idle();
-    if (OnAfterConnect)
-        OnAfterConnect(*this);
 }
 
 void TDaoDatabase::OpenByDatabaseType()

@@ -349,6 +349,9 @@ private:
     // dialog; tells whether the dialog was shown and whether it was cancelled.
     void Login(bool& cancelled, bool& dialogShown);
     void OpenByDatabaseType();
+    // OpenByDatabaseType and the database's settings; a failure leaves no
+    // database object.
+    void OpenDatabaseObject();
     // Outside streaming: RecreateCore; when it fails, `restore` puts the old
     // value back, the core is rebuilt again and the first error raised.
     void Rebuild(const std::function<void()>& restore);

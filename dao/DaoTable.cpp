@@ -2376,7 +2376,9 @@ bool TDaoTable::InternalFillRecordData(jet::Recordset& recordset, bool useFieldA
         try {
             read = recordset.ReadValues(FReadTargets.data(), static_cast<std::size_t>(count));
         } catch (const jet::EngineError& error) {
-            if (error.Number() == jet::errRecordDeleted)
+            // No current record: a table-type recordset stands where a row
+            // deleted behind it was, which is as gone as a deleted one.
+            if (error.Number() == jet::errRecordDeleted || error.Number() == jet::errNoCurrentRecord)
                 return false;
         }
     }
@@ -2829,6 +2831,9 @@ int TDaoTable::GetRecNo()
         active->Position = FCurrentPosition;
         FRecNoStale = false;
     } else if (FTableType != jet::dbOpenTable) {
+        // Below 0 the cursor stands on no record, as it does only between
+        // moves: the counter still names the record the buffers show, where
+        // -1 would report a record 0 that no record has.
         const long position = FRecordset->AbsolutePosition();
         if (position >= 0)
             FCurrentPosition = static_cast<int>(position);
@@ -2841,6 +2846,7 @@ void TDaoTable::SetRecNo(int value)
     CheckBrowseMode();
     CursorPosChanged();
     DoBeforeScroll();
+    const bool empty = FRecordset->Bof() && FRecordset->Eof();
     if (RecordsFiltered()) {
         const TDataSetState old = SetTempState(dsBrowse);
         const int position = FCurrentPosition;
@@ -2852,12 +2858,14 @@ void TDaoTable::SetRecNo(int value)
                 FCurrentPosition = position;
                 break;
             }
-    } else if (!(FRecordset->Bof() && FRecordset->Eof())) {
+    } else if (!empty) {
         FCurrentPosition = value - 1;
         FRecordset->MoveFirst();
         FRecordset->Move(FCurrentPosition);
     }
-    Resync();
+    // Exact: a number beyond the records finds none and raises, instead of
+    // settling on the nearest one; an empty table has none to settle on.
+    Resync(empty ? 0 : rmExact | rmCenter);
     DoAfterScroll();
 }
 
@@ -2895,11 +2903,52 @@ void TDaoTable::InternalRefresh()
         DaoInternalRefresh();
 }
 
+void TDaoTable::ReadRowsAgain()
+{
+    const TDaoRecordBuffer* active = ActiveDaoBuffer();
+    if (State() != dsBrowse || !FBookmarkable || FTableType == jet::dbOpenSnapshot || !active || active->Handle == 0)
+        return;
+    // A dynaset holds the keys it read at open: a row deleted behind it stays
+    // in its count and ends a walk there, until its query runs again. Its
+    // bookmarks are the rows' keys and name them across the requery. A
+    // table-type or dynamic recordset follows its rows by itself; a snapshot
+    // keeps the copy it read.
+    if (FTableType == jet::dbOpenDynaset && FRecordset->Restartable())
+        FRecordset->Requery();
+    // The records before a bookmarked one may have changed: its position is
+    // counted again, and the bookmark of a record gone is dropped. The
+    // positions of a filtered table count only the records it accepts,
+    // which the engine's do not.
+    const bool counted = !RecordsFiltered();
+    std::vector<int> positions;
+    std::vector<std::int32_t> handles;
+    for (std::size_t k = 0; k < FHandleList.size(); ++k) {
+        try {
+            FRecordset->SetBookmark(BookmarkOf(FHandleList[k]));
+        } catch (const jet::EngineError&) {
+            continue;
+        }
+        const int position = counted ? static_cast<int>(FRecordset->AbsolutePosition()) : FPositionList[k];
+        if (std::find(positions.begin(), positions.end(), position) == positions.end()) {
+            positions.push_back(position);
+            handles.push_back(FHandleList[k]);
+        }
+    }
+    FPositionList = std::move(positions);
+    FHandleList = std::move(handles);
+    FRecordset->SetBookmark(BookmarkOf(active->Handle));
+    if (counted)
+        FCurrentPosition = static_cast<int>(FRecordset->AbsolutePosition());
+}
+
 void TDaoTable::DaoInternalRefresh()
 {
     FCountStale = true;
+    // Exact: a record deleted behind the table fails the resync, and the
+    // recordset is opened again without it.
     try {
-        Resync();
+        ReadRowsAgain();
+        Resync(rmExact | rmCenter);
     } catch (...) {
         RefreshDataEx();
     }

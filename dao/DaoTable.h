@@ -729,6 +729,10 @@ private:
     // read, so that a scan from the first record sees that connection's new
     // and changed records.
     void FollowCommitsElsewhere();
+    // Before a refresh reads its record again: the rows as they now are, with
+    // the positions noted for bookmarks counted again and the cursor back on
+    // the active record (an engine error when that record is gone).
+    void ReadRowsAgain();
     // The creation or change date of the table (table type) or stored query.
     std::string TableDate(jet::Variant (jet::Recordset::*ofTable)() const,
                           jet::Variant (jet::QueryDef::*ofQuery)() const);

@@ -167,8 +167,10 @@ std::string ParamLiteral(const TParam& param)
     case ftString:
     case ftBlob:
     case ftMemo:
-    case ftFmtMemo:
         return QuotedText(param.AsString());
+    case ftFmtMemo:
+        // A formatted memo carries its own SQL text: it goes in as written.
+        return param.AsString();
     case ftFloat:
     case ftCurrency:
     case ftBCD:

@@ -77,6 +77,37 @@ TEST_F(DaoDatabaseTest, EveryLoginRoadReachesTheDatabasePassword)
     EXPECT_EQ(dialog->DatabasePassword(), "pw");
 }
 
+// A database password the file refuses is a refused login like a wrong
+// account: the dialog shows the engine's message and asks again, and a
+// cancelled dialog ends the asking without connecting and without an error.
+TEST_F(DaoDatabaseTest, LoginDialogAsksAgainForARefusedDatabasePassword)
+{
+    MakeLockedDatabase("Config/Locked.dat", "pw");
+    const auto typing = [](const char* password) {
+        return [password](QWidget* login) {
+            login->findChild<QLineEdit*>("DbPassword")->setText(password);
+            login->findChild<QPushButton*>("Button1")->click();
+        };
+    };
+    for (const bool cancelAtLast : {false, true}) {
+        TDaoDatabase database;
+        database.SetDatabase("Config/Locked.dat");
+        database.SetLoginPrompt(true);
+        QString refusal, warning;
+        std::deque<ModalAnswers::Answer> steps{typing("wrong"), ModalAnswers::Press(QMessageBox::Ok, &refusal)};
+        if (cancelAtLast)
+            steps.insert(steps.end(), {ModalAnswers::Cancel(), ModalAnswers::Press(QMessageBox::Ok, &warning)});
+        else
+            steps.push_back(typing("pw"));
+        ModalAnswers answers(std::move(steps));
+        EXPECT_NO_THROW(database.Open()) << cancelAtLast;
+        EXPECT_TRUE(answers.AllAnswered()) << cancelAtLast;
+        EXPECT_EQ(refusal.toStdString(), "Not a valid password.") << cancelAtLast;
+        EXPECT_EQ(database.Connected(), !cancelAtLast);
+        EXPECT_EQ(warning.toStdString(), cancelAtLast ? DaoDatabaseMessages::LoginCancelled : "");
+    }
+}
+
 TEST_F(DaoDatabaseTest, ChangeDatabasePasswordChangesAndRemovesIt)
 {
     MakeLockedDatabase("Config/Locked.dat", "first");

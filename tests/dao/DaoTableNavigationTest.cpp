@@ -276,6 +276,134 @@ TEST_F(DaoTableTest, BookmarksComeBackAfterARefreshAndFailAfterAReopen)
     EXPECT_FALSE(table.BookmarkValid(&third));
 }
 
+// Rows deleted behind the table: a refresh that cannot read its record
+// again reopens the recordset and stands where it stood, or on the last
+// record when fewer remain.
+TEST_F(DaoTableTest, ARefreshAfterItsRecordWasDeletedBehindTheTableReopens)
+{
+    MakeConfigTable(5);
+    Connect();
+    const struct {
+        const char* What;
+        int TableType;
+        int Stand;  // the record the table stands on before the delete
+        const char* Delete;
+        Strings Left;
+        const char* Current;
+    } cases[] = {
+        {"dynaset", jet::dbOpenDynaset, 3, "OptionName = \"3\"", {"1", "2", "4", "5"}, "4"},
+        {"dynaset, the last ones", jet::dbOpenDynaset, 5, "OptionName > \"3\"", {"1", "2", "3"}, "3"},
+        {"table type", jet::dbOpenTable, 3, "OptionName = \"3\"", {"1", "2", "4", "5"}, "4"},
+    };
+    for (const auto& c : cases) {
+        Database->DatabaseObject->Execute("DELETE FROM config");
+        for (int i = 1; i <= 5; ++i)
+            Database->DatabaseObject->Execute("INSERT INTO config (ConfigName, OptionName, OptionValue) VALUES "
+                                              "(\"DEFAULT\", \"" + std::to_string(i) + "\", \"x\")");
+        TDaoTable& table = TableOn("config", c.TableType);
+        if (c.TableType == jet::dbOpenTable)
+            table.F_Set_IndexName("PrimaryKey");
+        table.Open();
+        table.SetRecNo(c.Stand);
+        ASSERT_EQ(table.RecordCount(), 5) << c.What;
+        table.ExecSQLString(std::string("DELETE FROM config WHERE ") + c.Delete);
+        table.Refresh();
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), c.Current) << c.What;
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Left.size())) << c.What;
+        EXPECT_EQ(Values(table, "OptionName"), c.Left) << c.What;
+    }
+}
+
+// Rows deleted behind the table before and after its record: a refresh
+// shows the rows as they now are, in the count, the walk and the record
+// numbers, also of a bookmark taken before; the bookmark of a row gone is
+// no longer valid. A snapshot is a copy and keeps the rows it read.
+TEST_F(DaoTableTest, ARefreshShowsTheRowsLeftAfterOthersWereDeletedBehindTheTable)
+{
+    MakeConfigTable(5);
+    Connect();
+    const struct {
+        const char* What;
+        int TableType;
+        bool Own;   // deleted through the table's ExecSQLString, else the database's Execute
+        int Stand;  // the record the table stands on, numbered as it reads
+        Strings Left;
+        int StandRecNo;  // its record number after the refresh
+        int FifthRecNo;  // the record number of the bookmark of record "5"
+    } cases[] = {
+        {"dynaset", jet::dbOpenDynaset, false, 4, {"2", "4", "5"}, 2, 3},
+        {"dynaset, its own SQL", jet::dbOpenDynaset, true, 2, {"2", "4", "5"}, 1, 3},
+        {"table type", jet::dbOpenTable, false, 4, {"2", "4", "5"}, 2, 3},
+        {"table type, its own SQL", jet::dbOpenTable, true, 2, {"2", "4", "5"}, 1, 3},
+        {"snapshot", jet::dbOpenSnapshot, false, 4, {"1", "2", "3", "4", "5"}, 4, 5},
+    };
+    for (const auto& c : cases) {
+        Database->DatabaseObject->Execute("DELETE FROM config");
+        for (int i = 1; i <= 5; ++i)
+            Database->DatabaseObject->Execute("INSERT INTO config (ConfigName, OptionName, OptionValue) VALUES "
+                                              "(\"DEFAULT\", \"" + std::to_string(i) + "\", \"x\")");
+        TDaoTable& table = TableOn("config", c.TableType);
+        if (c.TableType == jet::dbOpenTable)
+            table.F_Set_IndexName("PrimaryKey");
+        table.Open();
+        table.SetRecNo(5);
+        const TDataSet::TBookmark fifth = table.GetBookmark();
+        table.SetRecNo(3);
+        const TDataSet::TBookmark third = table.GetBookmark();
+        table.SetRecNo(c.Stand);
+        ASSERT_EQ(table.RecordCount(), 5) << c.What;
+        const std::string deletion = "DELETE FROM config WHERE OptionName = \"1\" OR OptionName = \"3\"";
+        if (c.Own)
+            table.ExecSQLString(deletion);
+        else
+            Database->DatabaseObject->Execute(deletion);
+        table.Refresh();
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), std::to_string(c.Stand)) << c.What;
+        EXPECT_EQ(table.RecNo(), c.StandRecNo) << c.What;
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Left.size())) << c.What;
+        EXPECT_EQ(Values(table, "OptionName"), c.Left) << c.What;
+        table.GotoBookmark(fifth);
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), "5") << c.What;
+        EXPECT_EQ(table.RecNo(), c.FifthRecNo) << c.What;
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Left.size())) << c.What;
+        EXPECT_EQ(table.BookmarkValid(&third), c.TableType == jet::dbOpenSnapshot) << c.What;
+    }
+}
+
+// A record number outside the records raises the dataset's error and
+// leaves the table on its record.
+TEST_F(DaoTableTest, ARecordNumberOutsideTheRecordsRaisesAndStays)
+{
+    MakeConfigTable(5);
+    Connect();
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenSnapshot}) {
+        TDaoTable& table = TableOn("config", type);
+        table.Open();
+        table.SetRecNo(2);
+        for (const int recNo : {100, 6, 0, -1}) {
+            EXPECT_EQ(ErrorOf([&] { table.SetRecNo(recNo); }), "Record not found") << type << " " << recNo;
+            EXPECT_EQ(table.RecNo(), 2) << type << " " << recNo;
+            EXPECT_EQ(table.FieldByName("OptionName").AsString(), "2") << type << " " << recNo;
+        }
+        table.Next();
+        EXPECT_EQ(table.FieldByName("OptionName").AsString(), "3") << type;
+        table.SetRecNo(5);
+        EXPECT_EQ(table.RecNo(), 5) << type;
+    }
+
+    // With a filter event the numbers count the records it accepts.
+    TDaoTable& filtered = TableOn("config");
+    filtered.SetFiltered(true);
+    filtered.F_Set_OnFilterRecord(EvenOnly);
+    filtered.Open();
+    filtered.SetRecNo(2);
+    for (const int recNo : {3, 100, 0}) {
+        EXPECT_EQ(ErrorOf([&] { filtered.SetRecNo(recNo); }), "Record not found") << recNo;
+        EXPECT_EQ(filtered.RecNo(), 2) << recNo;
+        EXPECT_EQ(filtered.FieldByName("OptionName").AsString(), "4") << recNo;
+    }
+}
+
 TEST_F(DaoTableTest, GotoCurrentLinesUpTablesOfOneSource)
 {
     MakeConfigTable(4);

@@ -117,6 +117,34 @@ TEST_F(DaoTableOdbcTest, DynamicTablesAreForOdbcConnectionsOnly)
     EXPECT_EQ(ErrorOf([&] { local.Open(); }), "TDaoTable.OpenDaoRecordset: DynamicTables are for ODBC connections only!");
 }
 
+// Rows deleted through the connection before and after the table's record:
+// a refresh shows the rows left, in the count, the walk and the record
+// numbers, also of a bookmark taken before.
+TEST_F(DaoTableOdbcTest, ARefreshShowsTheRowsLeftAtTheSource)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        Direct("DELETE FROM parts; INSERT INTO parts (Name) VALUES ('a'), ('b'), ('c'), ('d'), ('e')");
+        TDaoTable& table = TableOn(*Lab, "parts", type);
+        if (type == jet::dbOpenTable)
+            table.F_Set_IndexName("PartName");
+        table.Open();
+        table.SetRecNo(5);
+        const TDataSet::TBookmark fifth = table.GetBookmark();
+        table.SetRecNo(4);
+        ASSERT_EQ(table.RecordCount(), 5) << type;
+        Lab->DatabaseObject->Execute("DELETE FROM parts WHERE Name IN ('a', 'c')");
+        table.Refresh();
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "d") << type;
+        EXPECT_EQ(table.RecNo(), 2) << type;
+        EXPECT_EQ(table.RecordCount(), 3) << type;
+        EXPECT_EQ(Values(table, "Name"), Strings({"b", "d", "e"})) << type;
+        table.GotoBookmark(fifth);
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "e") << type;
+        EXPECT_EQ(table.RecNo(), 3) << type;
+        table.Close();
+    }
+}
+
 TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)
 {
     TDaoTable& table = TableOn(*Lab, "parts", jet::dbOpenTable);

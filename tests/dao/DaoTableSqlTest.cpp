@@ -71,6 +71,7 @@ TEST(DaoTableSql, LiteralsByType)
         {"unknown text", ftUnknown, [](TParam& p) { p.SetAsString("a\"b"); }, "\"a\"\"b\""},
         {"unknown number", ftUnknown, [](TParam& p) { p.SetAsFloat(0.5); }, "0.5"},
         {"memo", ftMemo, [](TParam& p) { p.SetAsString("line"); }, "\"line\""},
+        {"formatted memo", ftFmtMemo, [](TParam& p) { p.SetAsString("Len([Note])"); }, "Len([Note])"},
     };
     for (const LiteralCase& c : cases) {
         TParam param("p", c.Type);
