@@ -3,10 +3,10 @@
 // back, and Save, Confirm and Cancel reach memory and the store as they should.
 #include "settings/MDataOptions.h"
 #include "settings/MLan.h"
-#include "settings/MOptions.h"
 #include "settings/MParam.h"
 #include "shapes/MRuleTool.h"
 #include "shapes/MTool.h"
+#include "workspace/MOptions.h"
 #include "tests/support/ConfigFile.h"
 #include "tests/support/ModalAnswers.h"
 
