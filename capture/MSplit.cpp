@@ -35,9 +35,9 @@ void TFormSplit::showEvent(QShowEvent* event)
     if (!OpenDialogImage) {
         OpenDialogImage = MakeImageFileDialog(this, "OpenDialogImage", QFileDialog::AcceptOpen, "Images");
         for (QToolButton* grab : {SBGrabLeft, SBGrabRight})
-            grab->setIcon(QIcon(QStringLiteral(":/capture/icons/grab.svg")));
+            grab->setIcon(QIcon(QStringLiteral(":/icons/grab.svg")));
         for (QToolButton* open : {SBOpenLeft, SBOpenRight})
-            open->setIcon(QIcon(QStringLiteral(":/capture/icons/open.svg")));
+            open->setIcon(QIcon(QStringLiteral(":/icons/open.svg")));
     }
     if (!event->spontaneous()) {
         FormShow();

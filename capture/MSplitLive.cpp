@@ -41,8 +41,8 @@ void TFormSplitLive::showEvent(QShowEvent* event)
     // Made when first needed, not while the program starts.
     if (!OpenDialogImage) {
         OpenDialogImage = MakeImageFileDialog(this, "OpenDialogImage", QFileDialog::AcceptOpen, "Images");
-        SBGrabRight->setIcon(QIcon(QStringLiteral(":/capture/icons/grab.svg")));
-        SBOpenRight->setIcon(QIcon(QStringLiteral(":/capture/icons/open.svg")));
+        SBGrabRight->setIcon(QIcon(QStringLiteral(":/icons/grab.svg")));
+        SBOpenRight->setIcon(QIcon(QStringLiteral(":/icons/open.svg")));
     }
     if (!event->spontaneous())
         PlaceAtScreenCentre(this);

@@ -2,7 +2,7 @@
 // manager, each followed by the redraw its changes call for.
 #include "workspace/Quorvex.h"
 
-#include "settings/MOptions.h"
+#include "workspace/MOptions.h"
 #include "workspace/MRule.h"
 
 void TFormMeasure::MenuOptionsClick()

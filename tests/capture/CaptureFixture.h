@@ -1,7 +1,6 @@
-// A fresh program for each capture test: a temporary working directory with
-// the run-time folders, the settings store open on Config/Config.xml, the
-// interface in English, and every capture control on the synthetic camera,
-// whose frames come only when a test asks for them.
+// A fresh program for each capture test, with the settings store open on
+// Config/Config.xml, the interface in English, and every capture control on
+// the synthetic camera, whose frames come only when a test asks for them.
 #pragma once
 
 #include "capture/MGrab.h"
@@ -11,12 +10,11 @@
 #include "settings/MDataOptions.h"
 #include "settings/MLan.h"
 #include "settings/MParam.h"
-#include "shapes/MTool.h"
 #include "tests/support/ConfigFile.h"
+#include "tests/support/FreshProgram.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,15 +23,11 @@
 #include <string>
 #include <vector>
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public FreshProgram {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(WorkingDir.isValid());
-        QDir::setCurrent(WorkingDir.path());
-        for (const char* folder : {"Config", "Images", "Output"})
-            QDir().mkpath(QString::fromLatin1(folder));
-        ResetSingletons();
+        ASSERT_NO_FATAL_FAILURE(FreshProgram::SetUp());
         Setup.FrameInterval = 100000;
         platform::SetVideoBackendFactoryForTesting([this] {
             auto video = std::make_unique<platform::TSyntheticVideo>(Setup, Log);
@@ -49,17 +43,9 @@ protected:
         delete FormGrab;
         FormGrab = nullptr;
         platform::SetVideoBackendFactoryForTesting(nullptr);
-        ResetSingletons();
         delete DataModuleOptions;
         DataModuleOptions = nullptr;
-        QDir::setCurrent(SavedDir);
-    }
-
-    static void ResetSingletons()
-    {
-        MParam::ResetForTesting();
-        MLan::ResetForTesting();
-        MTool::ResetInstanceForTesting();
+        FreshProgram::TearDown();
     }
 
     // Opens the settings store with these options stored, as a previous run
@@ -112,6 +98,4 @@ protected:
     platform::TSyntheticSetup Setup = platform::TSyntheticSetup::Standard();
     std::shared_ptr<platform::TCallLog> Log = std::make_shared<platform::TCallLog>();
     std::vector<platform::TSyntheticVideo*> Videos;
-    QTemporaryDir WorkingDir;
-    QString SavedDir = QDir::currentPath();
 };

@@ -5,8 +5,8 @@
 #include "tests/support/ModalAnswers.h"
 
 #include "platform/gui/TBitmap.h"
-#include "settings/MOptions.h"
 #include "shapes/MLine.h"
+#include "workspace/MOptions.h"
 
 #include <QColorDialog>
 

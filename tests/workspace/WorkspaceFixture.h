@@ -1,5 +1,4 @@
-// A fresh program for each test: a temporary working directory with the
-// run-time folders and the start-up picture, singletons as at start, and the
+// A fresh program for each test with the start-up picture in Images/, and the
 // forms created in their start-up order.
 #pragma once
 
@@ -11,26 +10,22 @@
 #include "workspace/Quorvex.h"
 #include "workspace/Startup.h"
 #include "tests/support/ConfigFile.h"
+#include "tests/support/FreshProgram.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-class WorkspaceTest : public ::testing::Test {
+class WorkspaceTest : public FreshProgram {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(WorkingDir.isValid());
-        QDir::setCurrent(WorkingDir.path());
-        for (const char* folder : {"Config", "Images", "Output"})
-            QDir().mkpath(QString::fromLatin1(folder));
+        ASSERT_NO_FATAL_FAILURE(FreshProgram::SetUp());
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEX_SOURCE_DIR "/Images/Default.bmp"),
                                 QStringLiteral("Images/Default.bmp")));
-        ResetSingletons();
         // What the program's application object does from its start.
         TApplication::KeepDialogsAboveOpeners();
     }
@@ -38,16 +33,7 @@ protected:
     void TearDown() override
     {
         DestroyForms();
-        ResetSingletons();
-        QDir::setCurrent(SavedDir);
-    }
-
-    static void ResetSingletons()
-    {
-        MParam::ResetForTesting();
-        MLan::ResetForTesting();
-        MTool::ResetInstanceForTesting();
-        MRuleTool::ResetInstanceForTesting();
+        FreshProgram::TearDown();
     }
 
     // Creates the forms and shows the main window, which loads the settings.
@@ -59,7 +45,4 @@ protected:
         FormMeasure->show();
         return *FormMeasure;
     }
-
-    QTemporaryDir WorkingDir;
-    QString SavedDir = QDir::currentPath();
 };

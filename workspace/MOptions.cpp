@@ -1,4 +1,4 @@
-#include "settings/MOptions.h"
+#include "workspace/MOptions.h"
 
 #include "platform/gui/Dialogs.h"
 #include "platform/system/FloatText.h"

@@ -3,20 +3,19 @@
 // back, and Save, Confirm and Cancel reach memory and the store as they should.
 #include "settings/MDataOptions.h"
 #include "settings/MLan.h"
-#include "settings/MOptions.h"
 #include "settings/MParam.h"
 #include "shapes/MRuleTool.h"
 #include "shapes/MTool.h"
+#include "workspace/MOptions.h"
 #include "tests/support/ConfigFile.h"
+#include "tests/support/FreshProgram.h"
 #include "tests/support/ModalAnswers.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
-#include <QDir>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QStringListModel>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,17 +55,11 @@ void ChooseColor(QAbstractButton* button, QColor color)
     EXPECT_TRUE(answers.AllAnswered());
 }
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public FreshProgram {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(WorkingFolder.isValid());
-        QDir::setCurrent(WorkingFolder.path());
-        QDir().mkdir("Config");
-        MParam::ResetForTesting();
-        MLan::ResetForTesting();
-        MTool::ResetInstanceForTesting();
-        MRuleTool::ResetInstanceForTesting();
+        ASSERT_NO_FATAL_FAILURE(FreshProgram::SetUp());
         MLan::GetInstance()->SetLanguage(LAN_ENGLISH);
         DataModuleOptions = new TDataModuleOptions();
     }
@@ -74,12 +67,9 @@ protected:
     void TearDown() override
     {
         Dialog.reset();
-        MParam::ResetForTesting();
         delete DataModuleOptions;
         DataModuleOptions = nullptr;
-        MLan::ResetForTesting();
-        MTool::ResetInstanceForTesting();
-        QDir::setCurrent(PreviousFolder);
+        FreshProgram::TearDown();
     }
 
     // Opens the store on what a previous run left, and shows the dialog.
@@ -129,8 +119,6 @@ protected:
     }
 
     std::unique_ptr<TFormOptions> Dialog;
-    QTemporaryDir WorkingFolder;
-    QString PreviousFolder = QDir::currentPath();
 };
 
 // ---- Every control loads its option and writes it back ----
