@@ -97,8 +97,7 @@ public:
     // or changes).
     const Variant& FieldValue(std::size_t field) const;
     long FieldSize(std::size_t field) const { return ValueSize(FieldValue(field)); }
-    // The database closed under the recordset.
-    void Detach();
+    void Detach() override;
 
 private:
     using Rows = std::vector<OdbcRow>;

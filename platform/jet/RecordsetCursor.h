@@ -96,6 +96,8 @@ public:
     const FieldInfo& Info(std::size_t field) const { return (*FieldInfos)[field]; }
     bool IsClosed() const { return Closed; }
     void CheckOpen() const;
+    // The database closed under the recordset.
+    virtual void Detach() = 0;
     void SetFieldValue(std::size_t field, const Variant& value);
 
 protected:

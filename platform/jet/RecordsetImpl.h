@@ -145,8 +145,7 @@ public:
     // them; null when the row is to be read first.
     const Variant* WindowRow() const;
     long FieldSize(std::size_t field) const { return ValueSize(FieldValue(field)); }
-    // The database closed under the recordset.
-    void Detach();
+    void Detach() override;
 
 private:
     // Rows of a keyed recordset read from the file: Count rows from position
