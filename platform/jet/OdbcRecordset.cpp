@@ -4,7 +4,6 @@
 #include "platform/jet/OdbcDefinitions.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace jet::impl {
 namespace {
@@ -457,7 +456,7 @@ const OdbcRow& OdbcRecordset::RowAt(std::size_t position) const
     return *row;
 }
 
-// -------------------------------------------------------------- position
+// ------------------------------------------------------------- recordset
 
 std::string OdbcRecordset::Name() const
 {
