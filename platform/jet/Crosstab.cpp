@@ -10,8 +10,6 @@
 namespace jet::impl {
 namespace {
 
-const std::string DatabaseSource = "DAO.Database";
-
 [[noreturn]] void SyntaxError(const std::string& what)
 {
     Raise(errSyntax, "Syntax error in TRANSFORM statement (" + what + ").", DatabaseSource);

@@ -8,8 +8,6 @@
 namespace jet::impl {
 namespace {
 
-const std::string DatabaseSource = "DAO.Database";
-
 enum : int {
     errConstraintSyntax = 3289,
     errCreateTableSyntax = 3290,

@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string DatabaseSource = "DAO.Database";
-
-[[noreturn]] void TableNotFound(const std::string& name)
-{
-    Raise(errInputTableNotFound,
-          "The database engine cannot find the input table or query '" + name
-              + "'. Make sure it exists and that its name is spelled correctly.",
-          DatabaseSource);
-}
-
 [[noreturn]] void TooFewParameters(std::size_t expected)
 {
     Raise(errTooFewParameters, "Too few parameters. Expected " + std::to_string(expected) + ".", DatabaseSource);
@@ -262,11 +252,11 @@ private:
 // ---------------------------------------------------------------- database
 
 DatabaseImpl::DatabaseImpl(std::shared_ptr<ErrorState> state, std::shared_ptr<WorkspaceImpl> workspace)
-    : EngineObject(std::move(state)), Workspace(std::move(workspace)),
-      TableDefList(std::make_unique<TableDefCollection>(*this)),
-      QueryDefList(std::make_unique<QueryDefCollection>(*this)),
-      RecordsetList(std::make_unique<RecordsetCollection>(*this))
+    : BackendDatabase(std::move(state), std::move(workspace))
 {
+    TableDefList = std::make_unique<TableDefCollection>(*this);
+    QueryDefList = std::make_unique<QueryDefCollection>(*this);
+    RecordsetList = std::make_unique<RecordsetCollection>(*this);
     PropertyList = std::make_unique<ComputedProperties>([this] {
         std::vector<PropertyPtr> items = {
             std::make_shared<ValueProperty>("Name", dbText, Variant(FilePath)),
@@ -291,9 +281,7 @@ DatabaseImpl::~DatabaseImpl()
         Format->Forget(this);
     for (const auto& [connect, store] : FormatLinks)
         store->Forget(this);
-    for (const auto& weak : OpenRecordsets)
-        if (auto recordset = weak.lock())
-            recordset->Detach();
+    DetachRecordsets();
 }
 
 std::shared_ptr<DatabaseImpl> DatabaseImpl::Open(std::shared_ptr<ErrorState> state,
@@ -407,12 +395,6 @@ void DatabaseImpl::OpenFile(const std::string& path, bool exclusive, bool readOn
             // The link answers when it is used.
         }
     }
-}
-
-void DatabaseImpl::CheckOpen() const
-{
-    if (!Db)
-        RaiseClosed();
 }
 
 sqlite::Connection& DatabaseImpl::Sql() const
@@ -616,14 +598,7 @@ void DatabaseImpl::Close()
 {
     Guarded([&] {
         CheckOpen();
-        for (int level = JoinedLevels; level >= 1; --level)
-            RollbackLevel(level);
-        if (Workspace)
-            Workspace->RemoveDatabase(this);
-        for (const auto& weak : OpenRecordsets)
-            if (auto recordset = weak.lock())
-                recordset->Detach();
-        OpenRecordsets.clear();
+        LeaveWorkspace();
         QueryDefObjects.clear();
         KeysetCache.clear();
         for (const auto& source : OpenOdbcSources())
@@ -682,21 +657,6 @@ void DatabaseImpl::NewPassword(const std::string& oldPassword, const std::string
             Raise(errNotValidPassword, "Not a valid password.", DatabaseSource);
         StorePassword(*Db, newPassword);
     });
-}
-
-Collection<TableDef>& DatabaseImpl::TableDefs()
-{
-    return *TableDefList;
-}
-
-Collection<QueryDef>& DatabaseImpl::QueryDefs()
-{
-    return *QueryDefList;
-}
-
-Collection<Recordset>& DatabaseImpl::Recordsets()
-{
-    return *RecordsetList;
 }
 
 QueryDefPtr DatabaseImpl::QueryDefObject(const std::string& name)
@@ -1021,34 +981,6 @@ QueryDefPtr DatabaseImpl::CreateQueryDef(const std::string& name, const std::str
         StoreQueryDef(query, *this);
         return query;
     });
-}
-
-jet::Workspace& DatabaseImpl::TransactionWorkspace()
-{
-    return Guarded([&]() -> jet::Workspace& {
-        CheckOpen();
-        if (!Workspace)
-            RaiseClosed();
-        return *Workspace;
-    });
-}
-
-void DatabaseImpl::AddRecordset(const std::shared_ptr<RecordsetImpl>& recordset)
-{
-    OpenRecordsets.erase(std::remove_if(OpenRecordsets.begin(), OpenRecordsets.end(),
-                                        [](const std::weak_ptr<RecordsetImpl>& weak) { return weak.expired(); }),
-                         OpenRecordsets.end());
-    OpenRecordsets.push_back(recordset);
-}
-
-void DatabaseImpl::RemoveRecordset(const RecordsetImpl* recordset)
-{
-    OpenRecordsets.erase(std::remove_if(OpenRecordsets.begin(), OpenRecordsets.end(),
-                                        [&](const std::weak_ptr<RecordsetImpl>& weak) {
-                                            auto locked = weak.lock();
-                                            return !locked || locked.get() == recordset;
-                                        }),
-                         OpenRecordsets.end());
 }
 
 std::shared_ptr<Keyset> DatabaseImpl::TableKeyset(int tableId, int indexId)

@@ -962,14 +962,7 @@ public:
         });
     }
     long MaxRecords() const override { return Max; }
-    void SetMaxRecords(long rows) override
-    {
-        Guarded([&] {
-            if (rows < 0)
-                Raise(errInvalidArgument, "Invalid argument.", "DAO.QueryDef");
-            Max = rows;
-        });
-    }
+    void SetMaxRecords(long rows) override { Guarded([&] { Max = ValidMaxRecords(rows); }); }
     int ODBCTimeout() const override { return Timeout; }
     void SetODBCTimeout(int seconds) override { Timeout = seconds; }
     Variant DateCreated() const override
@@ -1076,13 +1069,7 @@ private:
         ParameterList.Items = RenewParameters(ParameterList.Items, declared, State);
         ParametersOf = text;
     }
-    std::vector<Variant> Values() const
-    {
-        std::vector<Variant> values;
-        for (const auto& parameter : ParameterList.Items)
-            values.push_back(parameter->Value());
-        return values;
-    }
+    std::vector<Variant> Values() const { return ParameterValues(ParameterList.Items); }
 
     std::shared_ptr<DatabaseImpl> Database() const
     {
@@ -1176,6 +1163,21 @@ std::vector<ParameterPtr> RenewParameters(const std::vector<ParameterPtr>& old,
         fresh.push_back(made);
     }
     return fresh;
+}
+
+std::vector<Variant> ParameterValues(const std::vector<ParameterPtr>& parameters)
+{
+    std::vector<Variant> values;
+    for (const auto& parameter : parameters)
+        values.push_back(parameter->Value());
+    return values;
+}
+
+long ValidMaxRecords(long rows)
+{
+    if (rows < 0)
+        Raise(errInvalidArgument, "Invalid argument.", "DAO.QueryDef");
+    return rows;
 }
 
 int QueryTypeOf(sql::StatementKind kind)

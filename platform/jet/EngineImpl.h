@@ -135,6 +135,7 @@ class FormatStore;
 class RecordsetImpl;
 class OdbcDatabaseImpl;
 class OdbcTableModule;
+class RecordsetCursor;
 
 // A database open in a workspace, a file of ours or an ODBC source: what the
 // workspace's transactions and the engine's Idle ask of it.
@@ -157,6 +158,43 @@ protected:
     // The workspace the database is open in; 3420 when the database is
     // closed or belongs to no workspace (one the engine opened for itself).
     virtual jet::Workspace& TransactionWorkspace() = 0;
+};
+
+extern const std::string DatabaseSource;
+// 3078: no table or query of that name.
+[[noreturn]] void TableNotFound(const std::string& name);
+
+// What the databases of both backends share (BackendDatabase.cpp): the
+// workspace a database is open in and the levels of its transactions it
+// joined, the recordsets open on it, which it detaches when it closes, and
+// its collections, which each backend makes.
+class BackendDatabase : public WorkspaceDatabase, public EngineObject {
+public:
+    Collection<TableDef>& TableDefs() override { return *TableDefList; }
+    Collection<QueryDef>& QueryDefs() override { return *QueryDefList; }
+    Collection<Recordset>& Recordsets() override { return *RecordsetList; }
+    void CheckOpen() const
+    {
+        if (IsClosed())
+            RaiseClosed();
+    }
+    void AddRecordset(const std::shared_ptr<RecordsetCursor>& recordset);
+    void RemoveRecordset(const RecordsetCursor* recordset);
+
+protected:
+    BackendDatabase(std::shared_ptr<ErrorState> state, std::shared_ptr<WorkspaceImpl> workspace);
+    jet::Workspace& TransactionWorkspace() override;
+    // The start of Close: the joined transaction levels rolled back, the
+    // workspace left, the recordsets detached.
+    void LeaveWorkspace();
+    void DetachRecordsets();
+
+    std::shared_ptr<WorkspaceImpl> Workspace;  // null for files the engine opens for itself
+    int JoinedLevels = 0;
+    std::vector<std::weak_ptr<RecordsetCursor>> OpenRecordsets;
+    std::unique_ptr<Collection<TableDef>> TableDefList;
+    std::unique_ptr<Collection<QueryDef>> QueryDefList;
+    std::unique_ptr<Collection<Recordset>> RecordsetList;
 };
 
 // ------------------------------------------------------------------ engine
@@ -287,9 +325,8 @@ private:
     mutable std::vector<long> DeletedTree;
 };
 
-class DatabaseImpl : public WorkspaceDatabase,
-                     public EngineObject,
-                     public sql::NameResolver,
+class DatabaseImpl final : public BackendDatabase,
+                           public sql::NameResolver,
                      public std::enable_shared_from_this<DatabaseImpl> {
 public:
     // Opens (or creates) a database file of ours.
@@ -312,11 +349,8 @@ public:
     void SetQueryTimeout(int seconds) override { Timeout = seconds; }
     int CollatingOrder() const override;
     void NewPassword(const std::string& oldPassword, const std::string& newPassword) override;
-    Collection<TableDef>& TableDefs() override;
-    Collection<QueryDef>& QueryDefs() override;
     Collection<Container>& Containers() override { return NoContainers; }
     Collection<Relation>& Relations() override;
-    Collection<Recordset>& Recordsets() override;
     Collection<Property>& Properties() override { return *PropertyList; }
     RecordsetPtr OpenRecordset(const std::string& source, int type, int options, int lockEdits) override;
     void Execute(const std::string& sql, int options) override;
@@ -339,7 +373,6 @@ public:
     void RememberQueryDef(const QueryDefPtr& queryDef) { QueryDefObjects.push_back(queryDef); }
 
     // For the objects under the database.
-    void CheckOpen() const;
     bool IsClosed() const override { return !Db; }
     bool IsReadOnly() const { return ReadOnlyFile; }
     sqlite::Connection& Sql() const;
@@ -368,8 +401,6 @@ public:
     void ExecuteStatement(const std::string& sql, const std::vector<Variant>& parameters);
     RecordsetPtr OpenRecordsetOn(const std::string& sql, const std::string& name, int type, int options, int lockEdits,
                                  const std::vector<Variant>& parameters, long maxRecords);
-    void AddRecordset(const std::shared_ptr<RecordsetImpl>& recordset);
-    void RemoveRecordset(const RecordsetImpl* recordset);
     // A table-type recordset's keyset of a table in an index's order, shared
     // while nothing changed.
     std::shared_ptr<Keyset> TableKeyset(int tableId, int indexId);
@@ -419,9 +450,6 @@ public:
     void CommitLevel(int level) override;
     void RollbackLevel(int level) override;
 
-protected:
-    jet::Workspace& TransactionWorkspace() override;
-
 private:
     class TableDefCollection;
     class QueryDefCollection;
@@ -434,7 +462,6 @@ private:
     void SelectInto(const sql::Translation& translation, const std::vector<Variant>& parameters);
     void DropTableStatement(const sql::Translation& translation);
 
-    std::shared_ptr<WorkspaceImpl> Workspace;  // null for files the engine opens for itself
     // Held while the file is open, so that no repair or compact replaces it
     // (declared first: released after the connection closes).
     std::unique_ptr<LockFile> Lock;
@@ -469,8 +496,6 @@ private:
     std::int64_t CatalogDataVersion = 0;
     std::int64_t CacheDataVersion = 0;
     std::uint64_t CommitsSeenElsewhere = 0;
-    int JoinedLevels = 0;
-    std::vector<std::weak_ptr<RecordsetImpl>> OpenRecordsets;
     // Kept while nothing changed: opening the same table again costs no pass
     // over its keys.
     struct CachedKeyset {
@@ -483,9 +508,6 @@ private:
     std::map<std::string, std::shared_ptr<FormatStore>> FormatLinks;  // by normalized connect text
     std::int64_t ChangesSeen = 0;    // the connection's total changes at the last write
     std::int64_t ChangesHooked = 0;  // rows the update hook reported since
-    std::unique_ptr<TableDefCollection> TableDefList;
-    std::unique_ptr<QueryDefCollection> QueryDefList;
-    std::unique_ptr<RecordsetCollection> RecordsetList;
     ListCollection<Container> NoContainers;
     std::unique_ptr<Collection<Relation>> RelationList;  // made when first asked for (Relations.cpp)
     std::unique_ptr<ComputedProperties> PropertyList;
@@ -533,6 +555,10 @@ QueryDefPtr MakeStoredQueryDef(std::shared_ptr<DatabaseImpl> database, const std
 std::vector<ParameterPtr> RenewParameters(const std::vector<ParameterPtr>& old,
                                           const std::vector<sql::DeclaredParameter>& declared,
                                           const std::shared_ptr<ErrorState>& state);
+// The values the parameters hold, in order.
+std::vector<Variant> ParameterValues(const std::vector<ParameterPtr>& parameters);
+// A query's MaxRecords as set (3001 for a negative number).
+long ValidMaxRecords(long rows);
 // QueryDef::Type of a statement of that kind.
 int QueryTypeOf(sql::StatementKind kind);
 QueryDefPtr MakeTemporaryQueryDef(std::shared_ptr<DatabaseImpl> database, const std::string& name,

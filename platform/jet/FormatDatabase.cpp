@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string DatabaseSource = "DAO.Database";
-
 enum class Family { Text, Dbf, Paradox, Excel };
 
 Family FamilyOf(std::string_view format)

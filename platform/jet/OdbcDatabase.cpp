@@ -10,16 +10,6 @@
 namespace jet::impl {
 namespace {
 
-const std::string DatabaseSource = "DAO.Database";
-
-[[noreturn]] void TableNotFound(const std::string& name)
-{
-    Raise(errInputTableNotFound,
-          "The database engine cannot find the input table or query '" + name
-              + "'. Make sure it exists and that its name is spelled correctly.",
-          DatabaseSource);
-}
-
 // What an error names the source by: its DSN, else the name given.
 std::string DisplayName(const std::string& name, const std::string& connect)
 {
@@ -156,17 +146,17 @@ std::shared_ptr<WorkspaceDatabase> OpenOdbcSource(std::shared_ptr<ErrorState> st
 
 OdbcDatabaseImpl::OdbcDatabaseImpl(std::shared_ptr<ErrorState> state, std::shared_ptr<WorkspaceImpl> workspace,
                                    std::string name, std::string connect, bool readOnly, int cursorDriver)
-    : EngineObject(std::move(state)), Workspace(std::move(workspace)), ReadOnly(readOnly), Cursors(cursorDriver),
-      TableDefList(std::make_unique<TableDefCollection>(*this)),
-      QueryDefList(std::make_unique<QueryDefCollection>(*this)),
-      RecordsetList(std::make_unique<ComputedCollection<Recordset>>([this] {
-          std::vector<RecordsetPtr> items;
-          for (const auto& weak : OpenRecordsets)
-              if (auto recordset = weak.lock(); recordset && !IsClosed())
-                  items.push_back(recordset);
-          return items;
-      }))
+    : BackendDatabase(std::move(state), std::move(workspace)), ReadOnly(readOnly), Cursors(cursorDriver)
 {
+    TableDefList = std::make_unique<TableDefCollection>(*this);
+    QueryDefList = std::make_unique<QueryDefCollection>(*this);
+    RecordsetList = std::make_unique<ComputedCollection<Recordset>>([this] {
+        std::vector<RecordsetPtr> items;
+        for (const auto& weak : OpenRecordsets)
+            if (auto recordset = weak.lock(); recordset && !IsClosed())
+                items.push_back(recordset);
+        return items;
+    });
     SourceName = DisplayName(name, connect);
     Source = std::make_unique<odbc::Connection>(odbc::ConnectionString(connect, name), readOnly, SourceName);
     PropertyList = std::make_unique<ComputedProperties>([this] {
@@ -189,15 +179,7 @@ OdbcDatabaseImpl::OdbcDatabaseImpl(std::shared_ptr<ErrorState> state, std::share
 
 OdbcDatabaseImpl::~OdbcDatabaseImpl()
 {
-    for (const auto& weak : OpenRecordsets)
-        if (auto recordset = weak.lock())
-            recordset->Detach();
-}
-
-void OdbcDatabaseImpl::CheckOpen() const
-{
-    if (!Source)
-        RaiseClosed();
+    DetachRecordsets();
 }
 
 odbc::Connection& OdbcDatabaseImpl::Connection() const
@@ -215,14 +197,7 @@ void OdbcDatabaseImpl::Close()
 {
     Guarded([&] {
         CheckOpen();
-        for (int level = JoinedLevels; level >= 1; --level)
-            RollbackLevel(level);
-        if (Workspace)
-            Workspace->RemoveDatabase(this);
-        for (const auto& weak : OpenRecordsets)
-            if (auto recordset = weak.lock())
-                recordset->Detach();
-        OpenRecordsets.clear();
+        LeaveWorkspace();
         SessionQueries.clear();
         Source.reset();
     });
@@ -244,21 +219,6 @@ int OdbcDatabaseImpl::CollatingOrder() const
 void OdbcDatabaseImpl::NewPassword(const std::string&, const std::string&)
 {
     Guarded([&] { RaiseNotSupported("Password changes of ODBC sources (ODBC has no call for them)"); });
-}
-
-Collection<TableDef>& OdbcDatabaseImpl::TableDefs()
-{
-    return *TableDefList;
-}
-
-Collection<QueryDef>& OdbcDatabaseImpl::QueryDefs()
-{
-    return *QueryDefList;
-}
-
-Collection<Recordset>& OdbcDatabaseImpl::Recordsets()
-{
-    return *RecordsetList;
 }
 
 const std::vector<OdbcDatabaseImpl::TableEntry>& OdbcDatabaseImpl::Tables()
@@ -478,16 +438,6 @@ void OdbcDatabaseImpl::ForgetQueryDef(const std::string& name)
                          SessionQueries.end());
 }
 
-jet::Workspace& OdbcDatabaseImpl::TransactionWorkspace()
-{
-    return Guarded([&]() -> jet::Workspace& {
-        CheckOpen();
-        if (!Workspace)
-            RaiseClosed();
-        return *Workspace;
-    });
-}
-
 void OdbcDatabaseImpl::BeginLevel(int level)
 {
     CheckOpen();
@@ -527,14 +477,6 @@ void OdbcDatabaseImpl::RollbackLevel(int level)
         Source->Exec("ROLLBACK TO SAVEPOINT " + name);
         Source->Exec("RELEASE SAVEPOINT " + name);
     }
-}
-
-void OdbcDatabaseImpl::AddRecordset(const std::shared_ptr<OdbcRecordset>& recordset)
-{
-    OpenRecordsets.erase(std::remove_if(OpenRecordsets.begin(), OpenRecordsets.end(),
-                                        [](const std::weak_ptr<OdbcRecordset>& weak) { return weak.expired(); }),
-                         OpenRecordsets.end());
-    OpenRecordsets.push_back(recordset);
 }
 
 std::vector<Variant> MarkerValues(const odbc::OdbcStatement& statement, const std::vector<Variant>& values)

@@ -27,9 +27,7 @@ namespace jet::impl {
 
 class OdbcRecordset;
 
-class OdbcDatabaseImpl : public WorkspaceDatabase,
-                         public EngineObject,
-                         public std::enable_shared_from_this<OdbcDatabaseImpl> {
+class OdbcDatabaseImpl final : public BackendDatabase, public std::enable_shared_from_this<OdbcDatabaseImpl> {
 public:
     OdbcDatabaseImpl(std::shared_ptr<ErrorState> state, std::shared_ptr<WorkspaceImpl> workspace, std::string name,
                      std::string connect, bool readOnly, int cursorDriver);
@@ -47,11 +45,8 @@ public:
     int CollatingOrder() const override;
     // A source's passwords are its server's business: raises 3251.
     void NewPassword(const std::string& oldPassword, const std::string& newPassword) override;
-    Collection<TableDef>& TableDefs() override;
-    Collection<QueryDef>& QueryDefs() override;
     Collection<Container>& Containers() override { return NoContainers; }
     Collection<Relation>& Relations() override { return NoRelations; }
-    Collection<Recordset>& Recordsets() override;
     Collection<Property>& Properties() override { return *PropertyList; }
     // A table of the source, a session query definition or a SELECT. Type
     // -1 is dbOpenDynaset.
@@ -74,7 +69,6 @@ public:
     void RefreshCache() override { NoteChange(); }
 
     // --- For the recordsets and definitions of the source ---
-    void CheckOpen() const;
     odbc::Connection& Connection() const;
     bool IsReadOnly() const { return ReadOnly; }
     int CursorDriver() const { return Cursors; }
@@ -125,33 +119,23 @@ public:
     RecordsetPtr OpenStatement(const std::string& text, const std::string& name, int type, int options,
                                int lockEdits, const std::vector<Variant>& parameters, long maxRecords,
                                const Aliases& aliases = {});
-    void AddRecordset(const std::shared_ptr<OdbcRecordset>& recordset);
     void ForgetQueryDef(const std::string& name);
-
-protected:
-    jet::Workspace& TransactionWorkspace() override;
 
 private:
     class TableDefCollection;
     class QueryDefCollection;
 
-    std::shared_ptr<WorkspaceImpl> Workspace;
     std::unique_ptr<odbc::Connection> Source;
     std::string SourceName;
     bool ReadOnly = false;
     int Cursors = dbUseDefaultCursor;
     int Timeout = 60;
     long Affected = 0;
-    int JoinedLevels = 0;
     std::uint64_t ChangeGeneration = 1;
     std::optional<std::vector<TableEntry>> TableList;
     std::map<std::string, catalog::TableInfo> Descriptions;
     std::unique_ptr<sqlite::Connection> ScratchDb;
-    std::vector<std::weak_ptr<OdbcRecordset>> OpenRecordsets;
     std::vector<QueryDefPtr> SessionQueries;
-    std::unique_ptr<TableDefCollection> TableDefList;
-    std::unique_ptr<QueryDefCollection> QueryDefList;
-    std::unique_ptr<ComputedCollection<Recordset>> RecordsetList;
     ListCollection<Container> NoContainers;
     ListCollection<Relation> NoRelations;
     std::unique_ptr<ComputedProperties> PropertyList;

@@ -830,14 +830,7 @@ public:
         });
     }
     long MaxRecords() const override { return Max; }
-    void SetMaxRecords(long rows) override
-    {
-        Guarded([&] {
-            if (rows < 0)
-                Raise(errInvalidArgument, "Invalid argument.", "DAO.QueryDef");
-            Max = rows;
-        });
-    }
+    void SetMaxRecords(long rows) override { Guarded([&] { Max = ValidMaxRecords(rows); }); }
     int ODBCTimeout() const override { return Timeout; }
     void SetODBCTimeout(int seconds) override { Timeout = seconds; }
     Variant DateCreated() const override { return Variant::Null(); }
@@ -869,13 +862,7 @@ private:
         ParameterList.Items = RenewParameters(ParameterList.Items, declared, State);
         ParametersOf = SqlValue;
     }
-    std::vector<Variant> Values() const
-    {
-        std::vector<Variant> values;
-        for (const auto& parameter : ParameterList.Items)
-            values.push_back(parameter->Value());
-        return values;
-    }
+    std::vector<Variant> Values() const { return ParameterValues(ParameterList.Items); }
 
     std::weak_ptr<OdbcDatabaseImpl> Owner;
     std::string NameValue;

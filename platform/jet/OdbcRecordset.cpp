@@ -2,46 +2,14 @@
 
 #include "platform/jet/Collation.h"
 #include "platform/jet/OdbcDefinitions.h"
-#include "platform/jet/RecordsetField.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace jet::impl {
 namespace {
 
-const std::string RecordsetSource = "DAO.Recordset";
 // Rows read again by key in one statement.
 constexpr std::size_t RefreshRows = 32;
-
-[[noreturn]] void NoCurrentRecord()
-{
-    Raise(errNoCurrentRecord, "No current record.", RecordsetSource);
-}
-
-[[noreturn]] void RecordDeleted()
-{
-    Raise(errRecordDeleted, "Record is deleted.", RecordsetSource);
-}
-
-[[noreturn]] void CannotMoveBack()
-{
-    Raise(errInvalidOperation, "Invalid operation. A forward-only recordset cannot move back.", RecordsetSource);
-}
-
-void EncodeId(std::uint32_t id, jet::Bookmark& bookmark)
-{
-    bookmark.resize(4);
-    for (std::size_t i = 0; i < 4; ++i)
-        bookmark[i] = static_cast<std::uint8_t>((id >> (8 * i)) & 0xFF);
-}
-
-jet::Bookmark EncodeId(std::uint32_t id)
-{
-    jet::Bookmark bookmark;
-    EncodeId(id, bookmark);
-    return bookmark;
-}
 
 std::uint32_t DecodeId(const jet::Bookmark& bookmark)
 {
@@ -123,15 +91,7 @@ RecordsetPtr OpenOdbcRecordset(std::shared_ptr<OdbcDatabaseImpl> database, const
             const catalog::ColumnDef* column =
                 fromBase ? base->FindColumn(shape.BaseColumn.empty() ? shape.Name : shape.BaseColumn) : nullptr;
             if (column) {
-                field.Type = column->Type;
-                field.Size = column->Size;
-                field.Required = column->Required;
-                field.DefaultValue = column->DefaultValue;
-                field.AutoIncrement = column->AutoIncrement();
-                field.Attributes = column->Attributes;
-                field.SourceTable = base->Name;
-                field.SourceField = column->Name;
-                field.ColumnName = column->Name;
+                field.TakeColumn(*column, base->Name);
             } else {
                 field.Type = odbc::DaoType(shape.SqlType, shape.Size, shape.Digits);
                 field.Size = odbc::DaoSize(field.Type, shape.Size);
@@ -190,13 +150,10 @@ RecordsetPtr OpenOdbcRecordset(std::shared_ptr<OdbcDatabaseImpl> database, const
 
 OdbcRecordset::OdbcRecordset(std::shared_ptr<OdbcDatabaseImpl> database, std::shared_ptr<const OdbcQuery> query,
                              std::vector<Derivation> derivations, int type, int options, int lockEdits)
-    : EngineObject(database->Errors()), Db(std::move(database)), Query(std::move(query)),
-      Derivations(std::move(derivations)), Numbers(std::make_shared<OdbcRowNumbers>()), RecordsetType(type),
-      Options(options), LockType(lockEdits == -1 ? dbPessimistic : lockEdits)
+    : RecordsetCursor(database->Errors(), *database, query->Fields, std::move(derivations), type, options,
+                      lockEdits == -1 ? dbPessimistic : lockEdits),
+      Db(std::move(database)), Query(std::move(query)), Numbers(std::make_shared<OdbcRowNumbers>())
 {
-    ForwardOnly = type == dbOpenForwardOnly || (options & dbForwardOnly) != 0;
-    if (ForwardOnly)
-        RecordsetType = dbOpenForwardOnly;
     ReadOnly = (options & dbReadOnly) != 0 || (options & dbSQLPassThrough) != 0 || LockType == dbReadOnly || !Keyed()
         || RecordsetType == dbOpenSnapshot || ForwardOnly || Db->IsReadOnly();
     if (RecordsetType == dbOpenTable && Keyed()) {
@@ -270,18 +227,7 @@ void OdbcRecordset::Derive(Rows& rows) const
                        rows.end());
         }
         if (!derivation.Sort.empty()) {
-            std::vector<SortStep> steps;
-            for (const sql::SortKey& key : sql::ParseSort(derivation.Sort)) {
-                std::size_t field = Query->Fields.size();
-                for (std::size_t i = 0; i < Query->Fields.size(); ++i)
-                    if (SameName(Query->Fields[i].Name, key.Field))
-                        field = i;
-                if (field == Query->Fields.size())
-                    Raise(3070, "The database engine does not recognize '" + key.Field
-                                    + "' as a valid field name or expression.",
-                          RecordsetSource);
-                steps.push_back({field, key.Descending});
-            }
+            const std::vector<SortStep> steps = SortSteps(derivation.Sort);
             std::stable_sort(rows.begin(), rows.end(), [&](const OdbcRow& a, const OdbcRow& b) {
                 for (const SortStep& step : steps) {
                     const int c = CompareValues(a.Values[step.Field], b.Values[step.Field]);
@@ -333,47 +279,14 @@ long OdbcRecordset::LiveCount() const
     return RowList ? static_cast<long>(RowList->Items.size() - RowList->DeletedCount) : 0;
 }
 
-bool OdbcRecordset::HasCurrent() const
+long OdbcRecordset::LiveBefore(std::size_t position) const
 {
-    return !Gap && Pos >= 0 && Pos < static_cast<long>(Size()) && IsLive(static_cast<std::size_t>(Pos));
-}
-
-void OdbcRecordset::CheckCurrent() const
-{
-    if (!HasCurrent())
-        NoCurrentRecord();
-}
-
-long OdbcRecordset::NextLive(long from) const
-{
-    const long size = static_cast<long>(Size());
-    for (long p = std::max(from, 0L); p < size; ++p)
-        if (IsLive(static_cast<std::size_t>(p)))
-            return p;
-    return size;
-}
-
-long OdbcRecordset::PreviousLive(long from) const
-{
-    for (long p = std::min(from, static_cast<long>(Size()) - 1); p >= 0; --p)
-        if (IsLive(static_cast<std::size_t>(p)))
-            return p;
-    return -1;
-}
-
-void OdbcRecordset::SetPosition(long position)
-{
-    Pos = position;
-    Gap = false;
-}
-
-void OdbcRecordset::DropPendingEdit()
-{
-    EditState = dbEditNone;
-    EditValues.clear();
-    EditChanged.clear();
-    EditOriginal.clear();
-    EditId = 0;
+    if (RowList->DeletedCount == 0)
+        return static_cast<long>(position);
+    long live = 0;
+    for (std::size_t p = 0; p < position; ++p)
+        live += IsLive(p) ? 1 : 0;
+    return live;
 }
 
 long OdbcRecordset::PositionOfId(std::uint32_t id) const
@@ -543,7 +456,7 @@ const OdbcRow& OdbcRecordset::RowAt(std::size_t position) const
     return *row;
 }
 
-// -------------------------------------------------------------- position
+// ------------------------------------------------------------- recordset
 
 std::string OdbcRecordset::Name() const
 {
@@ -553,250 +466,36 @@ std::string OdbcRecordset::Name() const
     });
 }
 
-Collection<Field>& OdbcRecordset::Fields()
-{
-    if (!FieldList)
-        FieldList = std::make_unique<RecordsetFieldsOf<OdbcRecordset>>(*this);
-    return *FieldList;
-}
-
-void OdbcRecordset::CheckOpen() const
-{
-    if (Closed || Db->IsClosed())
-        RaiseClosed();
-}
-
 void OdbcRecordset::Detach()
 {
     Closed = true;
     RowList.reset();
 }
 
-bool OdbcRecordset::Bof() const
+void OdbcRecordset::WriteBookmark(std::size_t position, jet::Bookmark& bookmark) const
 {
-    return Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        return LiveCount() == 0 || (!Gap && Pos < 0);
-    });
+    EncodeBookmark(RowList->Items[position].Id, bookmark);
 }
 
-bool OdbcRecordset::Eof() const
+long OdbcRecordset::BookmarkPosition(const jet::Bookmark& bookmark) const
 {
-    return Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        return LiveCount() == 0 || (!Gap && Pos >= static_cast<long>(Size()));
-    });
+    const long position = PositionOfId(DecodeId(bookmark));
+    if (position < 0)
+        Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
+    if (!IsLive(static_cast<std::size_t>(position)) || !TryRow(static_cast<std::size_t>(position)))
+        RecordDeleted();
+    return position;
 }
 
-long OdbcRecordset::RecordCount() const
+std::shared_ptr<RecordsetCursor> OdbcRecordset::CloneRows()
 {
-    return Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        return LiveCount();
-    });
-}
-
-long OdbcRecordset::AbsolutePosition() const
-{
-    return Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        if (!HasCurrent())
-            return -1L;
-        if (RowList->DeletedCount == 0)
-            return Pos;
-        long live = 0;
-        for (long p = 0; p < Pos; ++p)
-            live += IsLive(static_cast<std::size_t>(p)) ? 1 : 0;
-        return live;
-    });
-}
-
-void OdbcRecordset::SetAbsolutePosition(long position)
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        if (position < 0 || position >= LiveCount())
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
-        DropPendingEdit();
-        long live = -1;
-        for (long p = 0; p < static_cast<long>(Size()); ++p) {
-            if (IsLive(static_cast<std::size_t>(p)) && ++live == position) {
-                if (ForwardOnly && p < Pos)
-                    CannotMoveBack();
-                SetPosition(p);
-                return;
-            }
-        }
-    });
-}
-
-float OdbcRecordset::PercentPosition() const
-{
-    return Guarded([&] {
-        const long count = RecordCount();
-        const long position = AbsolutePosition();
-        if (count == 0 || position < 0)
-            return 0.0f;
-        return static_cast<float>(100.0 * position / count);
-    });
-}
-
-void OdbcRecordset::SetPercentPosition(float percent)
-{
-    Guarded([&] {
-        const long count = RecordCount();
-        if (percent < 0 || percent > 100)
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
-        if (count == 0)
-            return;
-        SetAbsolutePosition(std::min(count - 1, static_cast<long>(std::lround(percent * count / 100.0))));
-    });
-}
-
-void OdbcRecordset::ReadBookmark(jet::Bookmark& bookmark) const
-{
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Bookmarks of forward-only recordsets");
-        SyncRows();
-        CheckCurrent();
-        EncodeId(RowList->Items[static_cast<std::size_t>(Pos)].Id, bookmark);
-    });
-}
-
-void OdbcRecordset::SetBookmark(const jet::Bookmark& bookmark)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Bookmarks of forward-only recordsets");
-        SyncRows();
-        const long position = PositionOfId(DecodeId(bookmark));
-        if (position < 0)
-            Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
-        if (!IsLive(static_cast<std::size_t>(position)) || !TryRow(static_cast<std::size_t>(position)))
-            RecordDeleted();
-        DropPendingEdit();
-        SetPosition(position);
-    });
-}
-
-jet::Bookmark OdbcRecordset::LastModified() const
-{
-    return Guarded([&] {
-        CheckOpen();
-        return LastModifiedId == 0 ? jet::Bookmark() : EncodeId(LastModifiedId);
-    });
-}
-
-void OdbcRecordset::MoveFirst()
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        const long first = NextLive(0);
-        if (ForwardOnly && (Gap || Pos > first) && Pos >= 0)
-            CannotMoveBack();
-        DropPendingEdit();
-        SetPosition(first);
-    });
-}
-
-void OdbcRecordset::MoveLast()
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        DropPendingEdit();
-        const long last = PreviousLive(static_cast<long>(Size()) - 1);
-        SetPosition(last < 0 ? static_cast<long>(Size()) : last);
-    });
-}
-
-void OdbcRecordset::MoveNext()
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        if (LiveCount() == 0 || (!Gap && Pos >= static_cast<long>(Size())))
-            NoCurrentRecord();
-        DropPendingEdit();
-        SetPosition(NextLive(Gap ? Pos : Pos + 1));
-    });
-}
-
-void OdbcRecordset::MovePrevious()
-{
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            CannotMoveBack();
-        SyncRows();
-        if (LiveCount() == 0 || (!Gap && Pos < 0))
-            NoCurrentRecord();
-        DropPendingEdit();
-        SetPosition(PreviousLive(Pos - 1));
-    });
-}
-
-void OdbcRecordset::Move(long rows)
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncRows();
-        CheckCurrent();
-        if (ForwardOnly && rows < 0)
-            CannotMoveBack();
-        DropPendingEdit();
-        if (rows == 0) {
-            RowList->Items[static_cast<std::size_t>(Pos)].ReadAt = 0;  // read the record again
-            return;
-        }
-        long position = Pos;
-        for (long step = 0; step < std::labs(rows); ++step) {
-            position = rows > 0 ? NextLive(position + 1) : PreviousLive(position - 1);
-            if (position < 0 || position >= static_cast<long>(Size()))
-                break;
-        }
-        SetPosition(position);
-    });
-}
-
-void OdbcRecordset::Requery()
-{
-    Guarded([&] {
-        CheckOpen();
-        DropPendingEdit();
-        Rebuild();
-        SetPosition(NextLive(0));
-    });
-}
-
-RecordsetPtr OdbcRecordset::Clone()
-{
-    return Guarded([&]() -> RecordsetPtr {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Clones of forward-only recordsets");
-        auto clone = std::make_shared<OdbcRecordset>(Db, Query, Derivations, RecordsetType, Options, LockType);
-        clone->Numbers = Numbers;
-        clone->RowList = RowList;
-        clone->RowsReadAt = RowsReadAt;
-        clone->FilterText = FilterText;
-        clone->SortText = SortText;
-        clone->IndexName = IndexName;
-        clone->IndexOrder = IndexOrder;
-        clone->Pos = 0;
-        clone->Gap = true;
-        Db->AddRecordset(clone);
-        return clone;
-    });
+    auto clone = std::make_shared<OdbcRecordset>(Db, Query, Derivations, RecordsetType, Options, LockType);
+    clone->Numbers = Numbers;
+    clone->RowList = RowList;
+    clone->RowsReadAt = RowsReadAt;
+    clone->IndexOrder = IndexOrder;
+    Db->AddRecordset(clone);
+    return clone;
 }
 
 void OdbcRecordset::Close()
@@ -811,14 +510,10 @@ RecordsetPtr OdbcRecordset::OpenRecordset(int type, int options)
 {
     return Guarded([&]() -> RecordsetPtr {
         CheckOpen();
-        if (type == -1)
-            type = RecordsetType == dbOpenTable ? dbOpenDynaset : RecordsetType;
+        type = ChildType(type);
         if (type == dbOpenTable)
             RaiseNotSupported("Table-type recordsets opened from another recordset");
-        std::vector<Derivation> derivations = Derivations;
-        if (!FilterText.empty() || !SortText.empty())
-            derivations.push_back({FilterText, SortText});
-        auto child = std::make_shared<OdbcRecordset>(Db, Query, derivations, type, options,
+        auto child = std::make_shared<OdbcRecordset>(Db, Query, ChildDerivations(), type, options,
                                                      ReadOnly ? dbReadOnly : LockType);
         child->Numbers = Numbers;
         child->IndexOrder = IndexOrder;
@@ -828,38 +523,12 @@ RecordsetPtr OdbcRecordset::OpenRecordset(int type, int options)
     });
 }
 
-void OdbcRecordset::SetFilter(const std::string& criteria)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (RecordsetType == dbOpenTable || ForwardOnly)
-            RaiseNotSupported("Filter on table-type and forward-only recordsets");
-        if (!criteria.empty())
-            sql::TranslateExpression(criteria, [](std::string_view, std::string_view) { return std::string("1"); });
-        FilterText = criteria;
-    });
-}
-
-void OdbcRecordset::SetSort(const std::string& order)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (RecordsetType == dbOpenTable || ForwardOnly)
-            RaiseNotSupported("Sort on table-type and forward-only recordsets");
-        if (!order.empty())
-            sql::ParseSort(order);
-        SortText = order;
-    });
-}
-
 // ------------------------------------------------------- index and seek
 
 void OdbcRecordset::SetIndex(const std::string& name)
 {
     Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("Index on recordsets that are not table-type");
+        CheckTableType("Index on");
         std::string order;
         std::string found;
         if (!name.empty()) {
@@ -885,14 +554,8 @@ void OdbcRecordset::SetIndex(const std::string& name)
 void OdbcRecordset::Seek(const std::string& comparison, const std::vector<Variant>& keys)
 {
     Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("Seek on recordsets that are not table-type");
-        if (IndexName.empty())
-            Raise(errNoCurrentIndex, "Operation invalid without a current index.", RecordsetSource);
+        CheckSeek(comparison, !IndexName.empty());
         const bool forward = comparison == "=" || comparison == ">=" || comparison == ">";
-        if (!forward && comparison != "<=" && comparison != "<")
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
         const catalog::TableInfo& table = Db->Describe(Query->BaseTable);
         const catalog::IndexDef* index = table.FindIndex(IndexName);
         if (!index)
@@ -948,81 +611,18 @@ void OdbcRecordset::Seek(const std::string& comparison, const std::vector<Varian
 
 // ------------------------------------------------------------------ find
 
-void OdbcRecordset::Find(const std::string& criteria, bool forward, long from)
+long OdbcRecordset::FindRow(Criteria& test, const std::string&, bool forward, long from)
 {
-    CheckOpen();
-    if (RecordsetType == dbOpenTable)
-        RaiseNotSupported("Find methods on table-type recordsets (use Seek)");
-    if (ForwardOnly)
-        RaiseNotSupported("Find methods on forward-only recordsets");
-    Criteria test(Db->Scratch(), Query->Fields, criteria);
-    DropPendingEdit();
     SyncRows();
     const long size = static_cast<long>(Size());
     for (long p = from; p >= 0 && p < size; p += forward ? 1 : -1) {
         if (!IsLive(static_cast<std::size_t>(p)))
             continue;
         const OdbcRow* row = TryRow(static_cast<std::size_t>(p));
-        if (row && test.Matches(RowView{row->Values.data(), row->Values.size(), true})) {
-            NoMatchFlag = false;
-            SetPosition(p);
-            return;
-        }
+        if (row && test.Matches(RowView{row->Values.data(), row->Values.size(), true}))
+            return p;
     }
-    NoMatchFlag = true;
-}
-
-void OdbcRecordset::FindFirst(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, true, 0); });
-}
-
-void OdbcRecordset::FindLast(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, false, static_cast<long>(Size()) - 1); });
-}
-
-void OdbcRecordset::FindNext(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, true, Gap ? Pos : Pos + 1); });
-}
-
-void OdbcRecordset::FindPrevious(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, false, Pos - 1); });
-}
-
-Variant OdbcRecordset::GetRows(long rows)
-{
-    return Guarded([&]() -> Variant {
-        CheckOpen();
-        SyncRows();
-        if (rows < 0)
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
-        DropPendingEdit();
-        long position = Gap ? NextLive(Pos) : Pos;
-        if (position < 0)
-            position = NextLive(0);
-        std::vector<long> positions;
-        long next = position;
-        while (next < static_cast<long>(Size()) && static_cast<long>(positions.size()) < rows) {
-            positions.push_back(next);
-            next = NextLive(next + 1);
-        }
-        if (positions.empty())
-            return Variant::Null();
-        std::vector<std::vector<Variant>> copies;
-        for (long p : positions)
-            copies.push_back(RowAt(static_cast<std::size_t>(p)).Values);
-        const int fields = static_cast<int>(Query->Fields.size());
-        auto array = std::make_shared<SafeArray>(
-            varVariant, std::vector<SafeArray::Bound>{{0, fields}, {0, static_cast<int>(copies.size())}});
-        for (int f = 0; f < fields; ++f)
-            for (std::size_t r = 0; r < copies.size(); ++r)
-                array->Put({f, static_cast<int>(r)}, copies[r][static_cast<std::size_t>(f)]);
-        SetPosition(next);
-        return Variant::FromArray(array);
-    });
+    return -1;
 }
 
 // --------------------------------------------------------------- editing
@@ -1038,16 +638,6 @@ void OdbcRecordset::CheckUpdatable() const
         Raise(errReadOnly, "Cannot update. Database or object is read-only.", RecordsetSource);
 }
 
-void OdbcRecordset::SetLockEdits(bool value)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (EditState != dbEditNone)
-            Raise(errInvalidOperation, "Invalid operation.", RecordsetSource);
-        LockType = value ? dbPessimistic : dbOptimistic;
-    });
-}
-
 const Variant& OdbcRecordset::FieldValue(std::size_t field) const
 {
     CheckOpen();
@@ -1057,55 +647,23 @@ const Variant& OdbcRecordset::FieldValue(std::size_t field) const
     return RowAt(static_cast<std::size_t>(Pos)).Values[field];
 }
 
-void OdbcRecordset::SetFieldValue(std::size_t field, const Variant& value)
+std::vector<Variant> OdbcRecordset::ReadForEdit(std::size_t position)
 {
-    CheckOpen();
-    if (EditState == dbEditNone)
-        Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource);
-    const FieldInfo& info = Query->Fields[field];
-    if (!info.Updatable)
-        Raise(errFieldNotUpdatable, "Field cannot be updated.", "DAO.Field");
-    EditValues[field] = ConvertForField(info, value);
-    EditChanged[field] = true;
+    OdbcRow& row = RowList->Items[position];
+    const std::vector<Variant> fresh = FetchRow(KeyOf(row.Values));
+    if (fresh.empty()) {
+        row.Gone = true;
+        RecordDeleted();
+    }
+    for (std::size_t f = 0; f < row.Values.size(); ++f)
+        if (!Query->Fields[f].ColumnName.empty())
+            row.Values[f] = fresh[f];
+    row.ReadAt = Db->Generation();
+    EditId = row.Id;
+    return row.Values;
 }
 
-long OdbcRecordset::FieldSize(std::size_t field) const
-{
-    const Variant& value = FieldValue(field);
-    if (value.IsClear())
-        return 0;
-    if (value.IsArray())
-        return static_cast<long>(value.AsBytes().size());
-    return static_cast<long>(value.AsString().size());
-}
-
-void OdbcRecordset::Edit()
-{
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        SyncRows();
-        DropPendingEdit();
-        CheckCurrent();
-        OdbcRow& row = RowList->Items[static_cast<std::size_t>(Pos)];
-        const std::vector<Variant> fresh = FetchRow(KeyOf(row.Values));
-        if (fresh.empty()) {
-            row.Gone = true;
-            RecordDeleted();
-        }
-        for (std::size_t f = 0; f < row.Values.size(); ++f)
-            if (!Query->Fields[f].ColumnName.empty())
-                row.Values[f] = fresh[f];
-        row.ReadAt = Db->Generation();
-        EditOriginal = row.Values;
-        EditValues = row.Values;
-        EditChanged.assign(Query->Fields.size(), false);
-        EditId = row.Id;
-        EditState = dbEditInProgress;
-    });
-}
-
-Variant OdbcRecordset::DefaultOf(const FieldInfo& field) const
+Variant OdbcRecordset::NewValue(const FieldInfo& field) const
 {
     const std::string& text = field.DefaultValue;
     if (text.empty())
@@ -1124,21 +682,6 @@ Variant OdbcRecordset::DefaultOf(const FieldInfo& field) const
     } catch (const EngineError&) {
         return Variant::Null();  // a default this field cannot hold: the source applies its own
     }
-}
-
-void OdbcRecordset::AddNew()
-{
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        DropPendingEdit();
-        EditValues.assign(Query->Fields.size(), Variant::Null());
-        for (std::size_t i = 0; i < Query->Fields.size(); ++i)
-            if (Query->Fields[i].Updatable)
-                EditValues[i] = DefaultOf(Query->Fields[i]);
-        EditChanged.assign(Query->Fields.size(), false);
-        EditState = dbEditAdd;
-    });
 }
 
 std::vector<Variant> OdbcRecordset::InsertedKey(const std::vector<std::size_t>& given)
@@ -1171,12 +714,8 @@ void OdbcRecordset::Update()
 {
     Guarded([&] {
         CheckOpen();
-        if (EditState == dbEditNone)
-            Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource);
-        std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < EditChanged.size(); ++i)
-            if (EditChanged[i])
-                changed.push_back(i);
+        CheckEditing();
+        const std::vector<std::size_t> changed = ChangedFields();
         const std::string& quote = Db->Connection().IdentifierQuote();
         const std::string table = odbc::QuoteName(Query->BaseTable, quote);
         std::vector<Variant> markers;
@@ -1188,15 +727,7 @@ void OdbcRecordset::Update()
         std::vector<Variant> key;
         if (EditState == dbEditInProgress) {
             const std::vector<Variant> originalKey = KeyOf(EditOriginal);
-            const std::vector<Variant> stored = FetchRow(originalKey);
-            if (stored.empty())
-                RecordDeleted();
-            for (std::size_t i = 0; i < stored.size(); ++i)
-                if (Query->Fields[i].Updatable && !SameValue(stored[i], EditOriginal[i]))
-                    Raise(errWriteConflict,
-                          "The database engine stopped the process because you and another user are attempting to "
-                          "change the same data at the same time.",
-                          RecordsetSource);
+            CheckUnchangedSince(FetchRow(originalKey));
             if (!changed.empty()) {
                 std::string sql = "UPDATE " + table + " SET ";
                 for (std::size_t k = 0; k < changed.size(); ++k)
@@ -1217,7 +748,7 @@ void OdbcRecordset::Update()
             }
             key = KeyOf(EditValues);
             Numbers->ByKey[KeyText(key)] = EditId;
-            LastModifiedId = EditId;
+            LastModifiedKey = EditId;
         } else {
             std::string sql;
             if (changed.empty()) {
@@ -1236,7 +767,7 @@ void OdbcRecordset::Update()
             statement->Execute();
             Db->NoteChange();
             key = InsertedKey(changed);
-            LastModifiedId = 0;
+            LastModifiedKey = 0;
         }
         // The row as the source keeps it now (defaults and numbers applied).
         std::vector<Variant> fresh = key.empty() ? std::vector<Variant>() : FetchRow(key);
@@ -1256,7 +787,7 @@ void OdbcRecordset::Update()
                 row->ReadAt = Db->Generation();
                 row->Gone = false;
             }
-            LastModifiedId = id;
+            LastModifiedKey = id;
             if (Moving())
                 RowsReadAt = Db->Generation();  // the row is where it belongs until the next refresh
         }
@@ -1264,52 +795,31 @@ void OdbcRecordset::Update()
     });
 }
 
-void OdbcRecordset::CancelUpdate()
+bool OdbcRecordset::DeleteRow(std::size_t position)
 {
-    Guarded([&] {
-        CheckOpen();
-        if (EditState == dbEditNone)
-            Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource);
-        DropPendingEdit();
-    });
-}
-
-void OdbcRecordset::Delete()
-{
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        SyncRows();
-        DropPendingEdit();
-        CheckCurrent();
-        OdbcRow& row = RowList->Items[static_cast<std::size_t>(Pos)];
-        std::vector<Variant> key = KeyOf(row.Values);
-        std::vector<SQLSMALLINT> types;
-        for (std::size_t field : Query->KeyFields)
-            types.push_back(Query->SqlTypes[field]);
-        const auto statement = Db->NewStatement();
-        statement->Prepare("DELETE FROM " + odbc::QuoteName(Query->BaseTable, Db->Connection().IdentifierQuote())
-                           + " WHERE " + KeyCondition(1));
-        statement->BindParameters(key, types);
-        statement->Execute();
-        const long rows = statement->RowCount();
-        Db->NoteChange();
-        row.Deleted = true;
-        ++RowList->DeletedCount;
-        Gap = true;
-        if (Moving())
-            RowsReadAt = Db->Generation();
-        if (rows == 0)
-            RecordDeleted();
-    });
+    OdbcRow& row = RowList->Items[position];
+    std::vector<Variant> key = KeyOf(row.Values);
+    std::vector<SQLSMALLINT> types;
+    for (std::size_t field : Query->KeyFields)
+        types.push_back(Query->SqlTypes[field]);
+    const auto statement = Db->NewStatement();
+    statement->Prepare("DELETE FROM " + odbc::QuoteName(Query->BaseTable, Db->Connection().IdentifierQuote())
+                       + " WHERE " + KeyCondition(1));
+    statement->BindParameters(key, types);
+    statement->Execute();
+    const long rows = statement->RowCount();
+    Db->NoteChange();
+    row.Deleted = true;
+    ++RowList->DeletedCount;
+    if (Moving())
+        RowsReadAt = Db->Generation();
+    return rows != 0;
 }
 
 Variant OdbcRecordset::DateCreated() const
 {
     return Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("DateCreated of recordsets that are not table-type");
+        CheckTableType("DateCreated of");
         return Variant::Null();
     });
 }
@@ -1317,9 +827,7 @@ Variant OdbcRecordset::DateCreated() const
 Variant OdbcRecordset::LastUpdated() const
 {
     return Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("LastUpdated of recordsets that are not table-type");
+        CheckTableType("LastUpdated of");
         return Variant::Null();
     });
 }

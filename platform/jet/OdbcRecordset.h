@@ -69,7 +69,7 @@ struct OdbcRowNumbers {
     std::uint32_t For(const std::string& key);
 };
 
-class OdbcRecordset : public Recordset, public EngineObject, public std::enable_shared_from_this<OdbcRecordset> {
+class OdbcRecordset final : public RecordsetCursor, public std::enable_shared_from_this<OdbcRecordset> {
 public:
     OdbcRecordset(std::shared_ptr<OdbcDatabaseImpl> database, std::shared_ptr<const OdbcQuery> query,
                   std::vector<Derivation> derivations, int type, int options, int lockEdits);
@@ -79,70 +79,25 @@ public:
     void Load();
 
     std::string Name() const override;
-    int Type() const override { return RecordsetType; }
-    Collection<Field>& Fields() override;
-    bool Bof() const override;
-    bool Eof() const override;
-    long RecordCount() const override;
-    long AbsolutePosition() const override;
-    void SetAbsolutePosition(long position) override;
-    float PercentPosition() const override;
-    void SetPercentPosition(float percent) override;
-    bool Bookmarkable() const override { return !ForwardOnly; }
-    void ReadBookmark(jet::Bookmark& bookmark) const override;
-    void SetBookmark(const jet::Bookmark& bookmark) override;
-    jet::Bookmark LastModified() const override;
-    void MoveFirst() override;
-    void MoveLast() override;
-    void MoveNext() override;
-    void MovePrevious() override;
-    void Move(long rows) override;
-    void Requery() override;
-    bool Restartable() const override { return true; }
-    RecordsetPtr Clone() override;
+    Collection<Field>& Fields() override { return FieldsOf(*this); }
     void Close() override;
     RecordsetPtr OpenRecordset(int type, int options) override;
-    std::string Filter() const override { return FilterText; }
-    void SetFilter(const std::string& criteria) override;
-    std::string Sort() const override { return SortText; }
-    void SetSort(const std::string& order) override;
-    std::string Index() const override { return IndexName; }
     void SetIndex(const std::string& name) override;
     void Seek(const std::string& comparison, const std::vector<Variant>& keys) override;
-    bool NoMatch() const override { return NoMatchFlag; }
-    void FindFirst(const std::string& criteria) override;
-    void FindLast(const std::string& criteria) override;
-    void FindNext(const std::string& criteria) override;
-    void FindPrevious(const std::string& criteria) override;
-    Variant GetRows(long rows) override;
-    void Edit() override;
-    void AddNew() override;
     void Update() override;
-    void CancelUpdate() override;
-    void Delete() override;
-    int EditMode() const override { return EditState; }
     bool Updatable() const override;
-    // Locks are the source's business: the setting is kept and changes
-    // nothing.
-    bool LockEdits() const override { return LockType == dbPessimistic; }
-    void SetLockEdits(bool value) override;
+    // LockEdits is kept and changes nothing: locks are the source's business.
     // Table-type: Null, as a source does not say; other types raise 3251.
     Variant DateCreated() const override;
     Variant LastUpdated() const override;
     QueryDefPtr CopyQueryDef() override;
 
     // For the fields.
-    std::size_t FieldCount() const { return Query->Fields.size(); }
-    bool IsClosed() const { return Closed; }
     // The value held for the current record (valid until the recordset moves
     // or changes).
     const Variant& FieldValue(std::size_t field) const;
-    void SetFieldValue(std::size_t field, const Variant& value);
-    long FieldSize(std::size_t field) const;
-    const FieldInfo& Info(std::size_t field) const { return Query->Fields[field]; }
-    void CheckOpen() const;
-    // The database closed under the recordset.
-    void Detach();
+    long FieldSize(std::size_t field) const { return ValueSize(FieldValue(field)); }
+    void Detach() override;
 
 private:
     using Rows = std::vector<OdbcRow>;
@@ -152,24 +107,33 @@ private:
     bool Live() const;
     // The rows themselves are found again when stale (dynamic, table).
     bool Moving() const { return RecordsetType == dbOpenDynamic || RecordsetType == dbOpenTable; }
-    std::size_t Size() const { return RowList ? RowList->Items.size() : 0; }
-    bool IsLive(std::size_t position) const { return !RowList->Items[position].Deleted; }
-    long LiveCount() const;
-    bool HasCurrent() const;
-    void CheckCurrent() const;
-    long NextLive(long from) const;
-    long PreviousLive(long from) const;
-    void SetPosition(long position);
-    void DropPendingEdit();
+
+    // The shared cursor's hooks.
+    std::size_t Size() const override { return RowList ? RowList->Items.size() : 0; }
+    bool IsLive(std::size_t position) const override { return !RowList->Items[position].Deleted; }
+    long LiveCount() const override;
+    long LiveBefore(std::size_t position) const override;
+    // Dynamic and table type: the rows found again when the cache was
+    // refreshed since; the cursor stays on its row.
+    void SyncRows() const override;
+    void WriteBookmark(std::size_t position, jet::Bookmark& bookmark) const override;
+    long BookmarkPosition(const jet::Bookmark& bookmark) const override;
+    std::vector<Variant> RowValues(std::size_t position) const override { return RowAt(position).Values; }
+    void ForgetRow(std::size_t position) const override { RowList->Items[position].ReadAt = 0; }
+    void Reload() override { Rebuild(); }
+    std::shared_ptr<RecordsetCursor> CloneRows() override;
+    sqlite::Connection& CriteriaConnection() const override { return Db->Scratch(); }
+    long FindRow(Criteria& test, const std::string& criteria, bool forward, long from) override;
+    std::vector<Variant> ReadForEdit(std::size_t position) override;
+    Variant NewValue(const FieldInfo& field) const override;
+    bool DeleteRow(std::size_t position) override;
+    void CheckUpdatable() const override;
 
     // Runs the query: the rows it selects now, numbered by key.
     Rows ReadRows() const;
     // Applies Filter and Sort of the recordsets this one was opened from.
     void Derive(Rows& rows) const;
     void Rebuild() const;
-    // Dynamic and table type: the rows found again when the cache was
-    // refreshed since; the cursor stays on its row.
-    void SyncRows() const;
     // The row at a position, read again by key when stale (3167 when it is
     // gone); TryRow answers null instead.
     const OdbcRow& RowAt(std::size_t position) const;
@@ -183,40 +147,17 @@ private:
     std::string SelectColumns() const;
     void ReadFetched(odbc::Statement& statement, std::vector<Variant>& values) const;
     long PositionOfId(std::uint32_t id) const;
-    void Find(const std::string& criteria, bool forward, long from);
-    void CheckUpdatable() const;
     std::vector<Variant> InsertedKey(const std::vector<std::size_t>& given);
-    Variant DefaultOf(const FieldInfo& field) const;
 
     std::shared_ptr<OdbcDatabaseImpl> Db;
     std::shared_ptr<const OdbcQuery> Query;
-    std::vector<Derivation> Derivations;
     std::shared_ptr<OdbcRowNumbers> Numbers;
-    int RecordsetType;
-    int Options;
-    int LockType;
-    bool ReadOnly = false;
-    bool ForwardOnly = false;
-    bool Closed = false;
-    std::string FilterText;
-    std::string SortText;
-    std::string IndexName;
     std::string IndexOrder;  // table type: the ORDER BY of the current index
 
     mutable std::shared_ptr<OdbcRowList> RowList;
     mutable std::uint64_t RowsReadAt = 0;
-    mutable long Pos = -1;
-    mutable bool Gap = false;
-    bool NoMatchFlag = false;
-
-    int EditState = dbEditNone;
-    std::vector<Variant> EditValues;
-    std::vector<bool> EditChanged;
-    std::vector<Variant> EditOriginal;
     std::uint32_t EditId = 0;
-    std::uint32_t LastModifiedId = 0;
 
-    std::unique_ptr<Collection<Field>> FieldList;
 };
 
 // Opens a recordset on a statement of the source.

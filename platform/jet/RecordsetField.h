@@ -76,7 +76,7 @@ private:
 
     std::vector<PropertyPtr> PropertyItems() const
     {
-        const FieldInfo& info = Recordset().Info(Position);
+        const auto& info = Recordset().Info(Position);
         std::vector<PropertyPtr> items = {
             std::make_shared<ValueProperty>("Name", dbText, Variant(info.Name)),
             std::make_shared<ValueProperty>("Type", dbInteger, Variant::Smallint(static_cast<std::int16_t>(info.Type))),

@@ -2,7 +2,6 @@
 
 #include "platform/jet/Collation.h"
 #include "platform/jet/DecimalText.h"
-#include "platform/jet/RecordsetField.h"
 #include "platform/system/DateTime.h"
 
 #include <algorithm>
@@ -25,43 +24,10 @@ bool KeyedType(int type)
     return type == dbOpenTable || type == dbOpenDynaset;
 }
 
-std::string RecordsetSource()
-{
-    return "DAO.Recordset";
-}
-
-[[noreturn]] void NoCurrentRecord()
-{
-    Raise(errNoCurrentRecord, "No current record.", RecordsetSource());
-}
-
-[[noreturn]] void RecordDeleted()
-{
-    Raise(errRecordDeleted, "Record is deleted.", RecordsetSource());
-}
-
-void EncodeBookmark(std::int64_t key, jet::Bookmark& bytes)
-{
-    const bool wide = key > INT32_MAX || key < INT32_MIN;
-    bytes.resize(wide ? 8 : 4);
-    auto rest = static_cast<std::uint64_t>(key);
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(rest & 0xFF);
-        rest >>= 8;
-    }
-}
-
-jet::Bookmark EncodeBookmark(std::int64_t key)
-{
-    jet::Bookmark bytes;
-    EncodeBookmark(key, bytes);
-    return bytes;
-}
-
 std::int64_t DecodeBookmark(const jet::Bookmark& bookmark)
 {
     if (bookmark.size() != 4 && bookmark.size() != 8)
-        Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource());
+        Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < bookmark.size(); ++i)
         value |= static_cast<std::uint64_t>(bookmark[i]) << (8 * i);
@@ -73,19 +39,19 @@ std::int64_t DecodeBookmark(const jet::Bookmark& bookmark)
 } // namespace
 
 // Asked on every step of a walk: defined first, so that they inline.
-inline std::size_t RecordsetImpl::Size() const
+std::size_t RecordsetImpl::Size() const
 {
     if (Source->Keyed && KeyedType(RecordsetType))
         return Keys ? Keys->Size() : 0;
     return Values ? Values->size() : 0;
 }
 
-inline bool RecordsetImpl::IsLive(std::size_t position) const
+bool RecordsetImpl::IsLive(std::size_t position) const
 {
     return !(Keys && Source->Keyed && KeyedType(RecordsetType) && Keys->IsDeleted(position));
 }
 
-inline long RecordsetImpl::LiveCount() const
+long RecordsetImpl::LiveCount() const
 {
     if (Source->Keyed && KeyedType(RecordsetType))
         return Keys ? static_cast<long>(Keys->Size() - Keys->DeletedCount) : 0;
@@ -177,7 +143,7 @@ std::map<RowLock, const void*>& RowLocks()
 
 [[noreturn]] void RaiseLocked()
 {
-    Raise(errLocked, "Couldn't update; currently locked by user 'Admin' on machine 'localhost'.", RecordsetSource());
+    Raise(errLocked, "Couldn't update; currently locked by user 'Admin' on machine 'localhost'.", RecordsetSource);
 }
 
 // Tables opened with dbDenyRead or dbDenyWrite in this process: per (file,
@@ -392,7 +358,7 @@ Criteria::Criteria(sqlite::Connection& connection, const std::vector<FieldInfo>&
                                [&](const FieldInfo& field) { return field.Type == dbCurrency && SameName(field.Name, name); });
         });
     if (expression.empty())
-        Raise(errSyntax, "Syntax error in query expression ''.", RecordsetSource());
+        Raise(errSyntax, "Syntax error in query expression ''.", RecordsetSource);
     Statement = connection.PrepareUser("SELECT CASE WHEN (" + expression + ") THEN 1 ELSE 0 END");
 }
 
@@ -533,12 +499,10 @@ long Keyset::LiveBefore(std::size_t i) const
 
 RecordsetImpl::RecordsetImpl(std::shared_ptr<RecordSource> source, std::vector<Derivation> derivations, int type,
                              int options, int lockEdits)
-    : EngineObject(source->Db->Errors()), Source(std::move(source)), Derivations(std::move(derivations)),
-      RecordsetType(type), Options(options), LockType(lockEdits)
+    : RecordsetCursor(source->Db->Errors(), *source->Db, source->Fields, std::move(derivations), type, options,
+                      lockEdits),
+      Source(std::move(source))
 {
-    ForwardOnly = type == dbOpenForwardOnly || (options & dbForwardOnly) != 0;
-    if (ForwardOnly)
-        RecordsetType = dbOpenForwardOnly;
     ReadOnly = (options & dbReadOnly) != 0 || lockEdits == dbReadOnly || !KeyedType(RecordsetType)
         || !Source->Keyed || Source->Db->IsReadOnly();
 }
@@ -570,11 +534,11 @@ void RecordsetImpl::TakeTable()
     const void* self = Source.get();
     if (HeldByOthers(locks.DenyRead, self))
         Raise(3008, "The table '" + Source->Name + "' is already opened exclusively by another user.",
-              RecordsetSource());
+              RecordsetSource);
     if (DeniesReading() && HeldByOthers(locks.Open, self))
         Raise(3262, "Couldn't lock table '" + Source->Name + "'; currently in use by user 'Admin' on machine "
                     "'localhost'.",
-              RecordsetSource());
+              RecordsetSource);
     ++locks.Open[self];
     if (DeniesReading())
         ++locks.DenyRead[self];
@@ -622,24 +586,6 @@ std::string RecordsetImpl::Name() const
     });
 }
 
-int RecordsetImpl::Type() const
-{
-    return RecordsetType;
-}
-
-Collection<Field>& RecordsetImpl::Fields()
-{
-    if (!FieldList)
-        FieldList = std::make_unique<RecordsetFieldsOf<RecordsetImpl>>(*this);
-    return *FieldList;
-}
-
-void RecordsetImpl::CheckOpen() const
-{
-    if (Closed || Source->Db->IsClosed())
-        RaiseClosed();
-}
-
 void RecordsetImpl::Detach()
 {
     UnlockRow();
@@ -650,50 +596,7 @@ void RecordsetImpl::Detach()
     Cache = Window();
 }
 
-bool RecordsetImpl::HasCurrent() const
-{
-    return !Gap && Pos >= 0 && Pos < static_cast<long>(Size()) && IsLive(static_cast<std::size_t>(Pos));
-}
-
-void RecordsetImpl::CheckCurrent() const
-{
-    if (!HasCurrent())
-        NoCurrentRecord();
-}
-
-long RecordsetImpl::NextLive(long from) const
-{
-    const long size = static_cast<long>(Size());
-    for (long p = std::max(from, 0L); p < size; ++p)
-        if (IsLive(static_cast<std::size_t>(p)))
-            return p;
-    return size;
-}
-
-long RecordsetImpl::PreviousLive(long from) const
-{
-    for (long p = std::min(from, static_cast<long>(Size()) - 1); p >= 0; --p)
-        if (IsLive(static_cast<std::size_t>(p)))
-            return p;
-    return -1;
-}
-
-void RecordsetImpl::SetPosition(long position)
-{
-    Pos = position;
-    Gap = false;
-}
-
-void RecordsetImpl::DropPendingEdit()
-{
-    EditState = dbEditNone;
-    EditValues.clear();
-    EditChanged.clear();
-    EditOriginal.clear();
-    UnlockRow();
-}
-
-void RecordsetImpl::SyncTableKeys() const
+void RecordsetImpl::SyncRows() const
 {
     if (RecordsetType != dbOpenTable || !Keys || KeysGeneration == Source->Db->Generation())
         return;
@@ -1019,18 +922,7 @@ void RecordsetImpl::ApplyDerivations()
             order = std::move(kept);
         }
         if (!derivation.Sort.empty()) {
-            std::vector<SortStep> steps;
-            for (const sql::SortKey& key : sql::ParseSort(derivation.Sort)) {
-                std::size_t field = Source->Fields.size();
-                for (std::size_t i = 0; i < Source->Fields.size(); ++i)
-                    if (SameName(Source->Fields[i].Name, key.Field))
-                        field = i;
-                if (field == Source->Fields.size())
-                    Raise(3070, "The database engine does not recognize '" + key.Field
-                                    + "' as a valid field name or expression.",
-                          RecordsetSource());
-                steps.push_back({field, key.Descending});
-            }
+            const std::vector<SortStep> steps = SortSteps(derivation.Sort);
             std::vector<std::pair<std::size_t, std::vector<Variant>>> rows;
             for (std::size_t p : order) {
                 const RowView row = TryRowAt(p);
@@ -1071,93 +963,21 @@ bool RecordsetImpl::Bof() const
 {
     if (Settled())
         return LiveCount() == 0 || Pos < 0;
-    return Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        return LiveCount() == 0 || (!Gap && Pos < 0);
-    });
+    return RecordsetCursor::Bof();
 }
 
 bool RecordsetImpl::Eof() const
 {
     if (Settled())
         return LiveCount() == 0 || Pos >= static_cast<long>(Size());
-    return Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        return LiveCount() == 0 || (!Gap && Pos >= static_cast<long>(Size()));
-    });
+    return RecordsetCursor::Eof();
 }
 
-long RecordsetImpl::RecordCount() const
+long RecordsetImpl::LiveBefore(std::size_t position) const
 {
-    return Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        return LiveCount();
-    });
-}
-
-long RecordsetImpl::AbsolutePosition() const
-{
-    return Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        if (!HasCurrent())
-            return -1L;
-        if (Source->Keyed && KeyedType(RecordsetType))
-            return Keys->LiveBefore(static_cast<std::size_t>(Pos));
-        return Pos;
-    });
-}
-
-void RecordsetImpl::SetAbsolutePosition(long position)
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        if (position < 0 || position >= LiveCount())
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
-        DropPendingEdit();
-        long live = -1;
-        for (long p = 0; p < static_cast<long>(Size()); ++p) {
-            if (IsLive(static_cast<std::size_t>(p)) && ++live == position) {
-                if (ForwardOnly && p < Pos)
-                    Raise(errInvalidOperation, "Invalid operation.", RecordsetSource());
-                SetPosition(p);
-                return;
-            }
-        }
-    });
-}
-
-float RecordsetImpl::PercentPosition() const
-{
-    return Guarded([&] {
-        const long count = RecordCount();
-        const long position = AbsolutePosition();
-        if (count == 0 || position < 0)
-            return 0.0f;
-        return static_cast<float>(100.0 * position / count);
-    });
-}
-
-void RecordsetImpl::SetPercentPosition(float percent)
-{
-    Guarded([&] {
-        const long count = RecordCount();
-        if (percent < 0 || percent > 100)
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
-        if (count == 0)
-            return;
-        const long position = std::min(count - 1, static_cast<long>(std::lround(percent * count / 100.0)));
-        SetAbsolutePosition(position);
-    });
-}
-
-bool RecordsetImpl::Bookmarkable() const
-{
-    return !ForwardOnly;
+    if (Source->Keyed && KeyedType(RecordsetType))
+        return Keys->LiveBefore(position);
+    return static_cast<long>(position);
 }
 
 void RecordsetImpl::ReadBookmark(jet::Bookmark& bookmark) const
@@ -1166,15 +986,13 @@ void RecordsetImpl::ReadBookmark(jet::Bookmark& bookmark) const
         EncodeBookmark(RowIdAt(static_cast<std::size_t>(Pos)), bookmark);
         return;
     }
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Bookmarks of forward-only recordsets");
-        SyncTableKeys();
-        CheckCurrent();
-        EncodeBookmark(Source->Keyed && KeyedType(RecordsetType) ? RowIdAt(static_cast<std::size_t>(Pos)) : Pos + 1,
-                       bookmark);
-    });
+    RecordsetCursor::ReadBookmark(bookmark);
+}
+
+void RecordsetImpl::WriteBookmark(std::size_t position, jet::Bookmark& bookmark) const
+{
+    const bool keyed = Source->Keyed && KeyedType(RecordsetType);
+    EncodeBookmark(keyed ? RowIdAt(position) : static_cast<std::int64_t>(position) + 1, bookmark);
 }
 
 bool RecordsetImpl::BookmarkHead(std::int32_t& head) const
@@ -1186,63 +1004,20 @@ bool RecordsetImpl::BookmarkHead(std::int32_t& head) const
     return true;
 }
 
-void RecordsetImpl::SetBookmark(const jet::Bookmark& bookmark)
+long RecordsetImpl::BookmarkPosition(const jet::Bookmark& bookmark) const
 {
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Bookmarks of forward-only recordsets");
-        SyncTableKeys();
-        const std::int64_t key = DecodeBookmark(bookmark);
-        long position = -1;
-        if (Source->Keyed && KeyedType(RecordsetType)) {
-            position = Keys->Find(key);
-            if (position < 0)
-                Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource());
-            if (!IsLive(static_cast<std::size_t>(position))
-                || !TryRowAt(static_cast<std::size_t>(position), -1, true).Found)
-                RecordDeleted();
-        } else {
-            if (key < 1 || key > static_cast<std::int64_t>(Size()))
-                Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource());
-            position = static_cast<long>(key - 1);
-        }
-        DropPendingEdit();
-        SetPosition(position);
-    });
-}
-
-jet::Bookmark RecordsetImpl::LastModified() const
-{
-    return Guarded([&] {
-        CheckOpen();
-        return LastModifiedRowId == 0 ? jet::Bookmark() : EncodeBookmark(LastModifiedRowId);
-    });
-}
-
-void RecordsetImpl::MoveFirst()
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        const long first = NextLive(0);
-        if (ForwardOnly && (Gap || Pos > first) && Pos >= 0)
-            Raise(errInvalidOperation, "Invalid operation. A forward-only recordset cannot move back.",
-                  RecordsetSource());
-        DropPendingEdit();
-        SetPosition(first);
-    });
-}
-
-void RecordsetImpl::MoveLast()
-{
-    Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        DropPendingEdit();
-        const long last = PreviousLive(static_cast<long>(Size()) - 1);
-        SetPosition(last < 0 ? static_cast<long>(Size()) : last);
-    });
+    const std::int64_t key = DecodeBookmark(bookmark);
+    if (!(Source->Keyed && KeyedType(RecordsetType))) {
+        if (key < 1 || key > static_cast<std::int64_t>(Size()))
+            Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
+        return static_cast<long>(key - 1);
+    }
+    const long position = Keys->Find(key);
+    if (position < 0)
+        Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
+    if (!IsLive(static_cast<std::size_t>(position)) || !TryRowAt(static_cast<std::size_t>(position), -1, true).Found)
+        RecordDeleted();
+    return position;
 }
 
 bool RecordsetImpl::StepToNextLive()
@@ -1258,14 +1033,7 @@ void RecordsetImpl::MoveNext()
 {
     if (StepToNextLive())
         return;
-    Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        if (LiveCount() == 0 || (!Gap && Pos >= static_cast<long>(Size())))
-            NoCurrentRecord();
-        DropPendingEdit();
-        SetPosition(NextLive(Gap ? Pos : Pos + 1));
-    });
+    RecordsetCursor::MoveNext();
 }
 
 bool RecordsetImpl::Advance()
@@ -1276,81 +1044,22 @@ bool RecordsetImpl::Advance()
     return Recordset::Advance();
 }
 
-void RecordsetImpl::MovePrevious()
+void RecordsetImpl::Reload()
 {
-    Guarded([&] {
-        CheckOpen();
-        if (ForwardOnly)
-            Raise(errInvalidOperation, "Invalid operation. A forward-only recordset cannot move back.",
-                  RecordsetSource());
-        SyncTableKeys();
-        if (LiveCount() == 0 || (!Gap && Pos < 0))
-            NoCurrentRecord();
-        DropPendingEdit();
-        SetPosition(PreviousLive(Pos - 1));
-    });
+    Source->Db->RefreshCache();
+    Rebuild();
 }
 
-void RecordsetImpl::Move(long rows)
+std::shared_ptr<RecordsetCursor> RecordsetImpl::CloneRows()
 {
-    Guarded([&] {
-        CheckOpen();
-        SyncTableKeys();
-        CheckCurrent();
-        if (ForwardOnly && rows < 0)
-            Raise(errInvalidOperation, "Invalid operation. A forward-only recordset cannot move back.",
-                  RecordsetSource());
-        DropPendingEdit();
-        if (rows == 0) {
-            Forget();  // read the record again
-            return;
-        }
-        long position = Pos;
-        for (long step = 0; step < std::labs(rows); ++step) {
-            position = rows > 0 ? NextLive(position + 1) : PreviousLive(position - 1);
-            if (position < 0 || position >= static_cast<long>(Size()))
-                break;
-        }
-        SetPosition(position);
-    });
-}
-
-void RecordsetImpl::Requery()
-{
-    Guarded([&] {
-        CheckOpen();
-        DropPendingEdit();
-        Source->Db->RefreshCache();
-        Rebuild();
-        SetPosition(NextLive(0));
-    });
-}
-
-bool RecordsetImpl::Restartable() const
-{
-    return true;
-}
-
-RecordsetPtr RecordsetImpl::Clone()
-{
-    return Guarded([&]() -> RecordsetPtr {
-        CheckOpen();
-        if (ForwardOnly)
-            RaiseNotSupported("Clones of forward-only recordsets");
-        auto clone = std::make_shared<RecordsetImpl>(Source, Derivations, RecordsetType, Options, LockType);
-        clone->Keys = Keys;
-        clone->KeysGeneration = KeysGeneration;
-        clone->Values = Values;
-        clone->FilterText = FilterText;
-        clone->SortText = SortText;
-        clone->IndexName = IndexName;
-        clone->CurrentIndexId = CurrentIndexId;
-        clone->TakeTable();
-        clone->Pos = 0;
-        clone->Gap = true;
-        Source->Db->AddRecordset(clone);
-        return clone;
-    });
+    auto clone = std::make_shared<RecordsetImpl>(Source, Derivations, RecordsetType, Options, LockType);
+    clone->Keys = Keys;
+    clone->KeysGeneration = KeysGeneration;
+    clone->Values = Values;
+    clone->CurrentIndexId = CurrentIndexId;
+    clone->TakeTable();
+    Source->Db->AddRecordset(clone);
+    return clone;
 }
 
 void RecordsetImpl::Close()
@@ -1366,16 +1075,12 @@ RecordsetPtr RecordsetImpl::OpenRecordset(int type, int options)
 {
     return Guarded([&]() -> RecordsetPtr {
         CheckOpen();
-        if (type == -1)
-            type = RecordsetType == dbOpenTable ? dbOpenDynaset : RecordsetType;
+        type = ChildType(type);
         if (type == dbOpenTable || type == dbOpenDynamic)
             RaiseNotSupported("This recordset type for a recordset opened from another one");
         if ((options & (dbSQLPassThrough | dbRunAsync | dbExecDirect)) != 0)
             RaiseNotSupported("ODBC options");
-        std::vector<Derivation> derivations = Derivations;
-        if (!FilterText.empty() || !SortText.empty())
-            derivations.push_back({FilterText, SortText});
-        auto child = std::make_shared<RecordsetImpl>(Source, derivations, type, options,
+        auto child = std::make_shared<RecordsetImpl>(Source, ChildDerivations(), type, options,
                                                      ReadOnly ? dbReadOnly : LockType);
         child->CurrentIndexId = CurrentIndexId;
         child->Load();
@@ -1388,58 +1093,17 @@ RecordsetPtr RecordsetImpl::OpenRecordset(int type, int options)
     });
 }
 
-std::string RecordsetImpl::Filter() const
-{
-    return FilterText;
-}
-
-void RecordsetImpl::SetFilter(const std::string& criteria)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (RecordsetType == dbOpenTable || ForwardOnly)
-            RaiseNotSupported("Filter on table-type and forward-only recordsets");
-        if (!criteria.empty())
-            sql::TranslateExpression(criteria, [](std::string_view, std::string_view) { return std::string("1"); });
-        FilterText = criteria;
-    });
-}
-
-std::string RecordsetImpl::Sort() const
-{
-    return SortText;
-}
-
-void RecordsetImpl::SetSort(const std::string& order)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (RecordsetType == dbOpenTable || ForwardOnly)
-            RaiseNotSupported("Sort on table-type and forward-only recordsets");
-        if (!order.empty())
-            sql::ParseSort(order);
-        SortText = order;
-    });
-}
-
-std::string RecordsetImpl::Index() const
-{
-    return IndexName;
-}
-
 void RecordsetImpl::SetIndex(const std::string& name)
 {
     Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("Index on recordsets that are not table-type");
+        CheckTableType("Index on");
         int indexId = 0;
         std::string found;
         if (!name.empty()) {
             const catalog::TableInfo* table = Source->Db->Catalog().TableById(Source->TableId);
             const catalog::IndexDef* index = table ? table->FindIndex(name) : nullptr;
             if (!index)
-                Raise(3015, "'" + name + "' isn't an index in this table.", RecordsetSource());
+                Raise(3015, "'" + name + "' isn't an index in this table.", RecordsetSource);
             indexId = index->Id;
             found = index->Name;
         }
@@ -1456,22 +1120,15 @@ void RecordsetImpl::SetIndex(const std::string& name)
 void RecordsetImpl::Seek(const std::string& comparison, const std::vector<Variant>& keys)
 {
     Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("Seek on recordsets that are not table-type");
-        if (CurrentIndexId == 0)
-            Raise(errNoCurrentIndex, "Operation invalid without a current index.", RecordsetSource());
-        const bool forward = comparison == "=" || comparison == ">=" || comparison == ">";
-        if (!forward && comparison != "<=" && comparison != "<")
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
+        CheckSeek(comparison, CurrentIndexId != 0);
         const std::size_t n = keys.size();
         if (n == 0 || n > static_cast<std::size_t>(MaxSeekKeys))
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
+            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
         if (!LastSeek.Statement.Valid() || LastSeek.IndexId != CurrentIndexId || LastSeek.Comparison != comparison
             || LastSeek.Keys != n)
             PrepareSeek(comparison, n);
         DropPendingEdit();
-        SyncTableKeys();
+        SyncRows();
         sqlite::Statement& seek = LastSeek.Statement;
         seek.Reset();
         for (std::size_t k = 0; k < n; ++k) {
@@ -1528,9 +1185,9 @@ void RecordsetImpl::PrepareSeek(const std::string& comparison, std::size_t n)
             if (candidate.Id == CurrentIndexId)
                 index = &candidate;
     if (!index)
-        Raise(3015, "'" + IndexName + "' isn't an index in this table.", RecordsetSource());
+        Raise(3015, "'" + IndexName + "' isn't an index in this table.", RecordsetSource);
     if (n > index->Columns.size())
-        Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
+        Raise(errInvalidArgument, "Invalid argument.", RecordsetSource);
     const bool forward = comparison == "=" || comparison == ">=" || comparison == ">";
     std::vector<std::string> columns;
     std::vector<bool> descending;
@@ -1558,20 +1215,13 @@ void RecordsetImpl::PrepareSeek(const std::string& comparison, std::size_t n)
     LastSeek.Types = std::move(types);
 }
 
-bool RecordsetImpl::NoMatch() const
+sqlite::Connection& RecordsetImpl::CriteriaConnection() const
 {
-    return NoMatchFlag;
+    return Source->Db->Sql();
 }
 
-void RecordsetImpl::Find(const std::string& criteria, bool forward, long from)
+long RecordsetImpl::FindRow(Criteria& test, const std::string& criteria, bool forward, long from)
 {
-    CheckOpen();
-    if (RecordsetType == dbOpenTable)
-        RaiseNotSupported("Find methods on table-type recordsets (use Seek)");
-    if (ForwardOnly)
-        RaiseNotSupported("Find methods on forward-only recordsets");
-    Criteria test(*Source->Db, Source->Fields, criteria);
-    DropPendingEdit();
     const sqlite::ReadTransaction reading(Source->Db->Sql());
     const long size = static_cast<long>(Size());
     // A statement of its own pays when there are rows enough to test.
@@ -1579,10 +1229,6 @@ void RecordsetImpl::Find(const std::string& criteria, bool forward, long from)
     if (Source->Keyed && KeyedType(RecordsetType) && (forward ? size - from : from + 1) > RowsWorthAStatement)
         inRange.emplace(*Source, criteria);
     const long step = forward ? 1 : -1;
-    const auto found = [&](long p) {
-        NoMatchFlag = false;
-        SetPosition(p);
-    };
     // A window of rows at a time, in the direction of the search: rows in
     // the order of their ids are tested by SQLite in one step, others one
     // by one against their values.
@@ -1597,77 +1243,29 @@ void RecordsetImpl::Find(const std::string& criteria, bool forward, long from)
             for (long q = p; q != end; q += step)
                 if (IsLive(static_cast<std::size_t>(q))
                     && std::binary_search(matching.begin(), matching.end(), RowIdAt(static_cast<std::size_t>(q))))
-                    return found(q);
+                    return q;
         } else {
             for (long q = p; q != end; q += step) {
                 if (!IsLive(static_cast<std::size_t>(q)))
                     continue;
                 if (const RowView row = TryRowAt(static_cast<std::size_t>(q)); row.Found && test.Matches(row))
-                    return found(q);
+                    return q;
             }
         }
         p = end;
     }
-    NoMatchFlag = true;
+    return -1;
 }
 
-void RecordsetImpl::FindFirst(const std::string& criteria)
+std::vector<Variant> RecordsetImpl::RowValues(std::size_t position) const
 {
-    Guarded([&] { Find(criteria, true, 0); });
-}
-
-void RecordsetImpl::FindLast(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, false, static_cast<long>(Size()) - 1); });
-}
-
-void RecordsetImpl::FindNext(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, true, Gap ? Pos : Pos + 1); });
-}
-
-void RecordsetImpl::FindPrevious(const std::string& criteria)
-{
-    Guarded([&] { Find(criteria, false, Pos - 1); });
-}
-
-Variant RecordsetImpl::GetRows(long rows)
-{
-    return Guarded([&]() -> Variant {
-        CheckOpen();
-        SyncTableKeys();
-        if (rows < 0)
-            Raise(errInvalidArgument, "Invalid argument.", RecordsetSource());
-        DropPendingEdit();
-        long position = Gap ? NextLive(Pos) : Pos;
-        if (position < 0)
-            position = NextLive(0);
-        std::vector<std::vector<Variant>> copies;
-        long next = position;
-        std::vector<long> positions;
-        while (next < static_cast<long>(Size()) && static_cast<long>(positions.size()) < rows) {
-            positions.push_back(next);
-            next = NextLive(next + 1);
-        }
-        if (positions.empty())
-            return Variant::Null();
-        for (long p : positions)
-            copies.push_back(RowAt(static_cast<std::size_t>(p)).Copy());
-        const int fields = static_cast<int>(Source->Fields.size());
-        auto array = std::make_shared<SafeArray>(
-            varVariant, std::vector<SafeArray::Bound>{{0, fields}, {0, static_cast<int>(copies.size())}});
-        for (int f = 0; f < fields; ++f)
-            for (std::size_t r = 0; r < copies.size(); ++r)
-                array->Put({f, static_cast<int>(r)}, copies[r][static_cast<std::size_t>(f)]);
-        SetPosition(next);
-        return Variant::FromArray(array);
-    });
+    return RowAt(position).Copy();
 }
 
 void RecordsetImpl::CheckUpdatable() const
 {
     if (!Updatable())
-        Raise(errReadOnly, "Cannot update. Database or object is read-only.", RecordsetSource());
+        Raise(errReadOnly, "Cannot update. Database or object is read-only.", RecordsetSource);
     CheckTableWritable();
 }
 
@@ -1692,55 +1290,33 @@ void RecordsetImpl::UnlockRow()
     LockedRowId = 0;
 }
 
-void RecordsetImpl::Edit()
+std::vector<Variant> RecordsetImpl::ReadForEdit(std::size_t position)
 {
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        SyncTableKeys();
-        DropPendingEdit();
-        CheckCurrent();
-        const std::int64_t rowId = RowIdAt(static_cast<std::size_t>(Pos));
-        std::vector<Variant> fresh = FetchRow(rowId);
-        if (fresh.empty())
-            RecordDeleted();
-        LockRow(rowId);
-        Forget();
-        EditOriginal = fresh;
-        EditValues = std::move(fresh);
-        EditChanged.assign(Source->Fields.size(), false);
-        EditRowId = rowId;
-        EditState = dbEditInProgress;
-    });
+    const std::int64_t rowId = RowIdAt(position);
+    std::vector<Variant> fresh = FetchRow(rowId);
+    if (fresh.empty())
+        RecordDeleted();
+    LockRow(rowId);
+    Forget();
+    EditRowId = rowId;
+    return fresh;
 }
 
-void RecordsetImpl::AddNew()
+Variant RecordsetImpl::NewValue(const FieldInfo& field) const
 {
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        DropPendingEdit();
-        EditValues.assign(Source->Fields.size(), Variant::Null());
-        for (std::size_t i = 0; i < Source->Fields.size(); ++i) {
-            const FieldInfo& field = Source->Fields[i];
-            if (!field.Updatable || field.DefaultValue.empty())
-                continue;
-            try {
-                const std::string defaultSql = catalog::DefaultSql(field.Type, field.DefaultValue);
-                if (defaultSql.empty())
-                    continue;
-                sqlite::Statement value = Source->Db->Sql().Prepare("SELECT (" + defaultSql + ")");
-                if (value.Step())
-                    EditValues[i] = FromStorage(field, value, 0);
-            } catch (const EngineError&) {
-                // A default the file cannot compute stays Null here; the insert applies it.
-            }
-        }
-        EditChanged.assign(Source->Fields.size(), false);
-        EditOriginal.clear();
-        EditRowId = 0;
-        EditState = dbEditAdd;
-    });
+    if (field.DefaultValue.empty())
+        return Variant::Null();
+    try {
+        const std::string defaultSql = catalog::DefaultSql(field.Type, field.DefaultValue);
+        if (defaultSql.empty())
+            return Variant::Null();
+        sqlite::Statement value = Source->Db->Sql().Prepare("SELECT (" + defaultSql + ")");
+        if (value.Step())
+            return FromStorage(field, value, 0);
+    } catch (const EngineError&) {
+        // A default the file cannot compute stays Null here; the insert applies it.
+    }
+    return Variant::Null();
 }
 
 Variant ConvertForField(const FieldInfo& field, const Variant& value)
@@ -1924,45 +1500,19 @@ const Variant& RecordsetImpl::FieldValue(std::size_t field) const
     CheckOpen();
     if (EditState != dbEditNone)
         return EditValues[field];
-    SyncTableKeys();
+    SyncRows();
     CheckCurrent();
     return RowAt(static_cast<std::size_t>(Pos), static_cast<int>(field))[field];
-}
-
-void RecordsetImpl::SetFieldValue(std::size_t field, const Variant& value)
-{
-    CheckOpen();
-    if (EditState == dbEditNone)
-        Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource());
-    const FieldInfo& info = Source->Fields[field];
-    if (!info.Updatable)
-        Raise(errFieldNotUpdatable, "Field cannot be updated.", "DAO.Field");
-    EditValues[field] = ConvertForField(info, value);
-    EditChanged[field] = true;
-}
-
-long RecordsetImpl::FieldSize(std::size_t field) const
-{
-    const Variant& value = FieldValue(field);
-    if (value.IsClear())
-        return 0;
-    if (value.IsArray())
-        return static_cast<long>(value.AsBytes().size());
-    return static_cast<long>(value.AsString().size());
 }
 
 void RecordsetImpl::Update()
 {
     Guarded([&] {
         CheckOpen();
-        if (EditState == dbEditNone)
-            Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource());
+        CheckEditing();
         DatabaseImpl& db = *Source->Db;
         CheckTableWritable();
-        std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < EditChanged.size(); ++i)
-            if (EditChanged[i])
-                changed.push_back(i);
+        const std::vector<std::size_t> changed = ChangedFields();
         const auto bindValue = [&](sqlite::Statement& statement, int index, const FieldInfo& field,
                                    const Variant& value) {
             if (field.Type == dbGUID && value.VarType() == varString) {
@@ -1974,15 +1524,7 @@ void RecordsetImpl::Update()
         };
         if (EditState == dbEditInProgress) {
             LockRow(EditRowId);  // refused while another recordset holds the row
-            const std::vector<Variant> stored = FetchRow(EditRowId);
-            if (stored.empty())
-                RecordDeleted();
-            for (std::size_t i = 0; i < stored.size(); ++i)
-                if (Source->Fields[i].Updatable && !SameValue(stored[i], EditOriginal[i]))
-                    Raise(errWriteConflict,
-                          "The database engine stopped the process because you and another user are attempting to "
-                          "change the same data at the same time.",
-                          RecordsetSource());
+            CheckUnchangedSince(FetchRow(EditRowId));
             if (!changed.empty()) {
                 sqlite::Statement& update = WriteStatement('u', changed, [&] {
                     std::string sql = "UPDATE " + Source->BaseRef + " SET ";
@@ -1999,7 +1541,7 @@ void RecordsetImpl::Update()
                 if (rows == 0)
                     RecordDeleted();
             }
-            LastModifiedRowId = EditRowId;
+            LastModifiedKey = EditRowId;
         } else {
             sqlite::Statement& insert = WriteStatement('i', changed, [&] {
                 if (changed.empty())
@@ -2016,7 +1558,7 @@ void RecordsetImpl::Update()
             insert.Run();
             const std::int64_t rowId = db.Sql().LastInsertRowid();
             db.NoteWrite();
-            LastModifiedRowId = rowId;
+            LastModifiedKey = rowId;
             if (RecordsetType == dbOpenDynaset)
                 Keys->Append(rowId);
         }
@@ -2039,52 +1581,27 @@ sqlite::Statement& RecordsetImpl::WriteStatement(char kind, const std::vector<st
     return statement;
 }
 
-void RecordsetImpl::CancelUpdate()
+bool RecordsetImpl::DeleteRow(std::size_t position)
 {
-    Guarded([&] {
-        CheckOpen();
-        if (EditState == dbEditNone)
-            Raise(errUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.", RecordsetSource());
-        DropPendingEdit();
-    });
-}
-
-void RecordsetImpl::Delete()
-{
-    Guarded([&] {
-        CheckOpen();
-        CheckUpdatable();
-        SyncTableKeys();
-        DropPendingEdit();
-        CheckCurrent();
-        const std::size_t position = static_cast<std::size_t>(Pos);
-        const std::int64_t rowId = RowIdAt(position);
-        CheckTableWritable();
-        const auto& locks = RowLocks();
-        if (const auto found = locks.find(RowLock{Source->Db->Name(), Source->TableId, rowId});
-            found != locks.end() && found->second != this)
-            RaiseLocked();
-        sqlite::Statement remove = Source->Db->Sql().Prepare("DELETE FROM " + Source->BaseRef + " WHERE _rowid_ = ?");
-        remove.BindInt64(1, rowId);
-        const int rows = remove.Run();
-        Source->Db->NoteWrite();
-        if (RecordsetType == dbOpenTable) {
-            const long next = NextLive(Pos + 1);
-            GapAnchor = next < static_cast<long>(Size()) ? RowIdAt(static_cast<std::size_t>(next)) : 0;
-        } else {
-            Keys->MarkDeleted(position);
-            GapAnchor = 0;
-        }
-        Gap = true;
-        Forget();
-        if (rows == 0)
-            RecordDeleted();
-    });
-}
-
-int RecordsetImpl::EditMode() const
-{
-    return EditState;
+    const std::int64_t rowId = RowIdAt(position);
+    CheckTableWritable();
+    const auto& locks = RowLocks();
+    if (const auto found = locks.find(RowLock{Source->Db->Name(), Source->TableId, rowId});
+        found != locks.end() && found->second != this)
+        RaiseLocked();
+    sqlite::Statement remove = Source->Db->Sql().Prepare("DELETE FROM " + Source->BaseRef + " WHERE _rowid_ = ?");
+    remove.BindInt64(1, rowId);
+    const int rows = remove.Run();
+    Source->Db->NoteWrite();
+    if (RecordsetType == dbOpenTable) {
+        const long next = NextLive(Pos + 1);
+        GapAnchor = next < static_cast<long>(Size()) ? RowIdAt(static_cast<std::size_t>(next)) : 0;
+    } else {
+        Keys->MarkDeleted(position);
+        GapAnchor = 0;
+    }
+    Forget();
+    return rows != 0;
 }
 
 bool RecordsetImpl::Updatable() const
@@ -2092,27 +1609,10 @@ bool RecordsetImpl::Updatable() const
     return !ReadOnly && !Closed && Source->Keyed && KeyedType(RecordsetType) && !Source->Db->IsReadOnly();
 }
 
-bool RecordsetImpl::LockEdits() const
-{
-    return LockType == dbPessimistic;
-}
-
-void RecordsetImpl::SetLockEdits(bool value)
-{
-    Guarded([&] {
-        CheckOpen();
-        if (EditState != dbEditNone)
-            Raise(errInvalidOperation, "Invalid operation.", RecordsetSource());
-        LockType = value ? dbPessimistic : dbOptimistic;
-    });
-}
-
 Variant RecordsetImpl::DateCreated() const
 {
     return Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("DateCreated of recordsets that are not table-type");
+        CheckTableType("DateCreated of");
         const catalog::TableInfo* table = Source->Db->Catalog().TableById(Source->TableId);
         return table ? Variant::Date(table->Created) : Variant::Null();
     });
@@ -2121,9 +1621,7 @@ Variant RecordsetImpl::DateCreated() const
 Variant RecordsetImpl::LastUpdated() const
 {
     return Guarded([&] {
-        CheckOpen();
-        if (RecordsetType != dbOpenTable)
-            RaiseNotSupported("LastUpdated of recordsets that are not table-type");
+        CheckTableType("LastUpdated of");
         const catalog::TableInfo* table = Source->Db->Catalog().TableById(Source->TableId);
         return table ? Variant::Date(table->Updated) : Variant::Null();
     });
@@ -2231,15 +1729,8 @@ RecordsetPtr OpenQueryRecordset(std::shared_ptr<DatabaseImpl> database, const st
         const catalog::TableInfo* info = database->OriginTable(schema, table, sourceTable);
         const catalog::ColumnDef* column = info ? info->FindColumn(origin) : nullptr;
         if (column) {
-            field.Type = column->Type;
-            field.Size = column->Size;
-            field.Required = column->Required;
-            field.DefaultValue = column->DefaultValue;
-            field.AutoIncrement = column->AutoIncrement();
+            field.TakeColumn(*column, sourceTable);
             field.Properties = column->Properties;
-            field.SourceTable = sourceTable;
-            field.SourceField = column->Name;
-            field.ColumnName = column->Name;
             const bool fromBase = keyed && ((linked && info == linked) || (!linked && info == base));
             field.Updatable = fromBase && !field.AutoIncrement;
             field.Attributes = column->Attributes | (field.Updatable ? dbUpdatableField : 0);

@@ -12,28 +12,13 @@
 // each row's values, so they mean what they mean in a WHERE clause.
 #pragma once
 
-#include "platform/jet/EngineImpl.h"
+#include "platform/jet/RecordsetCursor.h"
 
 #include <functional>
 #include <map>
 #include <optional>
 
 namespace jet::impl {
-
-struct FieldInfo {
-    std::string Name;
-    int Type = dbText;
-    int Size = 0;
-    int Attributes = 0;
-    bool Required = false;
-    std::string DefaultValue;
-    std::string SourceTable;
-    std::string SourceField;
-    bool Updatable = false;  // a column of the base table the recordset may write
-    bool AutoIncrement = false;
-    std::string ColumnName;  // its name in the base table
-    std::vector<catalog::PropertyDef> Properties;
-};
 
 // The values of one row, where a recordset keeps them.
 struct RowView {
@@ -120,18 +105,7 @@ private:
     sqlite::Statement Statement;
 };
 
-struct SortStep {
-    std::size_t Field;
-    bool Descending;
-};
-
-// A Filter and Sort laid over the rows of a parent.
-struct Derivation {
-    std::string Filter;
-    std::string Sort;
-};
-
-class RecordsetImpl : public Recordset, public EngineObject, public std::enable_shared_from_this<RecordsetImpl> {
+class RecordsetImpl final : public RecordsetCursor, public std::enable_shared_from_this<RecordsetImpl> {
 public:
     RecordsetImpl(std::shared_ptr<RecordSource> source, std::vector<Derivation> derivations, int type, int options,
                   int lockEdits);
@@ -141,57 +115,25 @@ public:
     void Load();
 
     std::string Name() const override;
-    int Type() const override;
-    Collection<Field>& Fields() override;
+    Collection<Field>& Fields() override { return FieldsOf(*this); }
     bool ReadValues(Variant* const* values, std::size_t count) const override;
     bool ShareValues(Variant* const* wanted, std::size_t count, const Variant*& row,
                      std::shared_ptr<const void>& owner) const override;
     bool TakeRows(std::vector<std::vector<Variant>>& rows) override;
+    // A walk settled on its rows answers these without the shared cursor's
+    // checks.
     bool Bof() const override;
     bool Eof() const override;
-    long RecordCount() const override;
-    long AbsolutePosition() const override;
-    void SetAbsolutePosition(long position) override;
-    float PercentPosition() const override;
-    void SetPercentPosition(float percent) override;
-    bool Bookmarkable() const override;
     void ReadBookmark(jet::Bookmark& bookmark) const override;
     bool BookmarkHead(std::int32_t& head) const override;
-    void SetBookmark(const jet::Bookmark& bookmark) override;
-    jet::Bookmark LastModified() const override;
-    void MoveFirst() override;
-    void MoveLast() override;
     void MoveNext() override;
     bool Advance() override;
-    void MovePrevious() override;
-    void Move(long rows) override;
-    void Requery() override;
-    bool Restartable() const override;
-    RecordsetPtr Clone() override;
     void Close() override;
     RecordsetPtr OpenRecordset(int type, int options) override;
-    std::string Filter() const override;
-    void SetFilter(const std::string& criteria) override;
-    std::string Sort() const override;
-    void SetSort(const std::string& order) override;
-    std::string Index() const override;
     void SetIndex(const std::string& name) override;
     void Seek(const std::string& comparison, const std::vector<Variant>& keys) override;
-    bool NoMatch() const override;
-    void FindFirst(const std::string& criteria) override;
-    void FindLast(const std::string& criteria) override;
-    void FindNext(const std::string& criteria) override;
-    void FindPrevious(const std::string& criteria) override;
-    Variant GetRows(long rows) override;
-    void Edit() override;
-    void AddNew() override;
     void Update() override;
-    void CancelUpdate() override;
-    void Delete() override;
-    int EditMode() const override;
     bool Updatable() const override;
-    bool LockEdits() const override;
-    void SetLockEdits(bool value) override;
     Variant DateCreated() const override;
     Variant LastUpdated() const override;
     QueryDefPtr CopyQueryDef() override;
@@ -203,14 +145,8 @@ public:
     // The current row's values in the window of rows read, where a walk finds
     // them; null when the row is to be read first.
     const Variant* WindowRow() const;
-    void SetFieldValue(std::size_t field, const Variant& value);
-    long FieldSize(std::size_t field) const;
-    const FieldInfo& Info(std::size_t field) const { return Source->Fields[field]; }
-    std::size_t FieldCount() const { return Source->Fields.size(); }
-    void CheckOpen() const;
-    bool IsClosed() const { return Closed; }
-    // The database closed under the recordset.
-    void Detach();
+    long FieldSize(std::size_t field) const { return ValueSize(FieldValue(field)); }
+    void Detach() override;
 
 private:
     // Rows of a keyed recordset read from the file: Count rows from position
@@ -248,7 +184,6 @@ private:
             && (RecordsetType == dbOpenDynaset
                 || (RecordsetType == dbOpenTable && KeysGeneration == Source->Db->Generation()));
     }
-    std::size_t Size() const;
     // Settled on a live row: its bookmark is its row id.
     bool SettledOnLiveRow() const
     {
@@ -258,17 +193,28 @@ private:
     // The common case of a walk, settled on a row whose next entry is live:
     // moves there without the checks of MoveNext. False where those apply.
     bool StepToNextLive();
-    bool IsLive(std::size_t position) const;
-    long LiveCount() const;
-    bool HasCurrent() const;
-    void CheckCurrent() const;
-    // The first live position at or after `from` (Size() when none), and the
-    // last at or before it (-1 when none).
-    long NextLive(long from) const;
-    long PreviousLive(long from) const;
-    void SetPosition(long position);
-    void DropPendingEdit();
-    void SyncTableKeys() const;
+
+    // The shared cursor's hooks.
+    std::size_t Size() const override;
+    bool IsLive(std::size_t position) const override;
+    long LiveCount() const override;
+    long LiveBefore(std::size_t position) const override;
+    // Table type: the keys read again when the file changed since.
+    void SyncRows() const override;
+    void WriteBookmark(std::size_t position, jet::Bookmark& bookmark) const override;
+    long BookmarkPosition(const jet::Bookmark& bookmark) const override;
+    std::vector<Variant> RowValues(std::size_t position) const override;
+    void ForgetRow(std::size_t) const override { Forget(); }
+    void Reload() override;
+    std::shared_ptr<RecordsetCursor> CloneRows() override;
+    sqlite::Connection& CriteriaConnection() const override;
+    long FindRow(Criteria& test, const std::string& criteria, bool forward, long from) override;
+    std::vector<Variant> ReadForEdit(std::size_t position) override;
+    Variant NewValue(const FieldInfo& field) const override;
+    bool DeleteRow(std::size_t position) override;
+    void EditDropped() override { UnlockRow(); }
+    void CheckUpdatable() const override;
+
     // The row at a position; a row deleted from the file answers 3167
     // (RowAt) or an empty view (TryRowAt). With a field, only that field's
     // value is sure to be read: a walk reads only the fields in use.
@@ -290,10 +236,8 @@ private:
     std::int64_t RowIdAt(std::size_t position) const;
     void Rebuild();
     void ApplyDerivations();
-    void Find(const std::string& criteria, bool forward, long from);
     void PrepareSeek(const std::string& comparison, std::size_t keys);
     void BindParameters(sqlite::Statement& statement) const;
-    void CheckUpdatable() const;
     void LockRow(std::int64_t rowId);
     void UnlockRow();
     // The in-process locks of dbDenyRead and dbDenyWrite on the base table.
@@ -307,15 +251,6 @@ private:
                                       const std::function<std::string()>& sql);
 
     std::shared_ptr<RecordSource> Source;
-    std::vector<Derivation> Derivations;
-    int RecordsetType;
-    int Options;
-    int LockType;
-    bool ReadOnly = false;
-    bool ForwardOnly = false;
-    bool Closed = false;
-    std::string FilterText;
-    std::string SortText;
 
     // Rows: keys of a keyed recordset or values of a copied one.
     mutable std::shared_ptr<Keyset> Keys;
@@ -327,25 +262,12 @@ private:
     mutable std::vector<std::uint8_t> Wanted;
     mutable std::map<std::string, sqlite::Statement> RangeStatements;
 
-    // Cursor: Gap means the cursor stands just before entry Pos, with no
-    // current record (after Delete, in a new clone, after a Seek that failed).
-    mutable long Pos = -1;
-    mutable bool Gap = false;
     mutable std::int64_t GapAnchor = 0;  // table type: the row the gap stands before
-    bool NoMatchFlag = false;
-
-    int EditState = dbEditNone;
-    std::vector<Variant> EditValues;
-    std::vector<bool> EditChanged;
-    std::vector<Variant> EditOriginal;
     std::int64_t EditRowId = 0;
-    std::int64_t LastModifiedRowId = 0;
     std::int64_t LockedRowId = 0;
     bool TableTaken = false;
 
-    std::string IndexName;
     int CurrentIndexId = 0;
-    std::unique_ptr<Collection<Field>> FieldList;
     // The last Seek's statement, kept for the next Seek of the same form.
     struct SeekStatement {
         int IndexId = 0;
