@@ -17,6 +17,7 @@
 #include "tests/support/FirebirdDatabase.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -268,7 +269,24 @@ TEST_F(StartupTest, TerminationSignalsEndTheProgramOnTheServerDatabaseToo)
         };
         while (!holdsDatabase() && !deadline.hasExpired() && program.state() == QProcess::Running)
             QThread::msleep(20);
-        QThread::msleep(1000);
+        // The layout is stored only once the settings are in, which on a busy
+        // machine can take seconds after the file is open: the signal waits
+        // until the program has gone idle, its start-up done.
+        const QString stat = "/proc/" + QString::number(program.processId()) + "/stat";
+        const auto cpuTicks = [&] {
+            QFile file(stat);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray line = file.readAll();
+            // utime and stime, the 14th and 15th fields, after the name in parentheses.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            return fields.size() > 12 ? fields[11] + ' ' + fields[12] : QByteArray();
+        };
+        for (int idle = 0; idle < 5 && !deadline.hasExpired() && program.state() == QProcess::Running;) {
+            const QByteArray before = cpuTicks();
+            QThread::msleep(200);
+            idle = cpuTicks() == before ? idle + 1 : 0;
+        }
         ::kill(pid_t(program.processId()), signal);
         EXPECT_TRUE(program.waitForFinished(5000)) << "still running 5 s after signal " << signal;
         if (program.state() != QProcess::NotRunning) {
