@@ -1,24 +1,34 @@
-# quorvex_library(<name> DEPENDS <targets...>)
+# quorvex_library(<name> [SUBDIRS <folders...>] DEPENDS <targets...>)
 # Builds a static library of the calling folder from every .cpp, .h and .ui
-# file in it (forms/ included), and makes the repository root the include
-# root, so units are included by their path: #include "platform/gui/TCanvas.h".
+# file in it (forms/ included) and every .cpp and .h file in the SUBDIRS
+# named, and makes the repository root the include root, so units are
+# included by their path: #include "platform/gui/TCanvas.h".
 function(quorvex_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.ui)
+  foreach(subdir IN LISTS ARG_SUBDIRS)
+    file(GLOB subdir_sources CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.h)
+    list(APPEND sources ${subdir_sources})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/forms)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# quorvex_tests(<name> DEPENDS <targets...>)
-# One GoogleTest executable from every .cpp in the calling tests/ folder,
-# discovered before the run, with the widgets headless.
+# quorvex_tests(<name> [SUBDIRS <folders...>] DEPENDS <targets...>)
+# One GoogleTest executable from every .cpp in the calling tests/ folder and
+# in the SUBDIRS named, discovered before the run, with the widgets headless.
 function(quorvex_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(subdir IN LISTS ARG_SUBDIRS)
+    file(GLOB subdir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+    list(APPEND sources ${subdir_sources})
+  endforeach()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock quorvex_test_main)
   target_compile_definitions(${name} PRIVATE

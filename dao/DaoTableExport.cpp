@@ -1,7 +1,7 @@
 // The table component's exports: each writes one make-table statement,
 // "Select <columns> INTO <target> FROM [<source>]", and hands it to ExecSQL;
 // the engine passes the rows to the writer of the format named in the target
-// (platform/jet/ExportFormats.h). The seven members share the source, the
+// (platform/jet/formats/ExportFormats.h). The seven members share the source, the
 // column list, the filter line and the clean-up, and differ in the target,
 // the format text and the old files they remove.
 #include "dao/DaoTable.h"

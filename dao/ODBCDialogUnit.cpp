@@ -5,7 +5,7 @@
 #include "dao/ODBCSourceDialogUnit.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/GuiTypes.h"
-#include "platform/jet/OdbcApi.h"
+#include "platform/jet/odbc/OdbcApi.h"
 
 namespace {
 

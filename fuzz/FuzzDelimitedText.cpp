@@ -2,7 +2,7 @@
 // reader must answer or raise EngineError (3274), never crash or hang.
 
 #include "platform/jet/EngineError.h"
-#include "platform/jet/FormatTables.h"
+#include "platform/jet/formats/FormatTables.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 #include "platform/jet/Collection.h"
 #include "platform/jet/EngineError.h"
-#include "platform/jet/JetSql.h"
-#include "platform/jet/SqliteConnection.h"
+#include "platform/jet/sql/JetSql.h"
+#include "platform/jet/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "platform/jet/EngineError.h"
-#include "platform/jet/FormatTables.h"
+#include "platform/jet/formats/FormatTables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,8 +7,8 @@
 // and what it writes must read again (it aborts when it does not).
 
 #include "platform/jet/EngineError.h"
-#include "platform/jet/ExportFormats.h"
-#include "platform/jet/FormatTables.h"
+#include "platform/jet/formats/ExportFormats.h"
+#include "platform/jet/formats/FormatTables.h"
 
 #include <cstddef>
 #include <cstdint>

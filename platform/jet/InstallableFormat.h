@@ -38,7 +38,7 @@ public:
     virtual long Export(const ExportTarget& target, Recordset& rows) = 0;
 };
 
-// The formats OpenDatabase and links open (FormatDatabase.h), as the old
+// The formats OpenDatabase and links open (formats/FormatDatabase.h), as the old
 // engine's registry described them.
 struct FormatDescription {
     std::string Name;          // "dBASE IV"

@@ -24,10 +24,10 @@
 // savepoints (Workspace.h), and keysets of row ids behind the recordsets
 // (Recordset.h). ODBC sources, ODBC direct workspaces, linked ODBC tables and
 // pass-through queries go through the unixODBC driver manager
-// (OdbcDatabase.h), and a linked ODBC table may stand in any statement of
-// the file (OdbcTableModule.h); a file's database password is kept as a
-// salted hash (DatabasePassword.h), and an encrypted file is encrypted page
-// by page (CipherVfs.h). What has no counterpart here (workgroup accounts,
+// (odbc/OdbcDatabase.h), and a linked ODBC table may stand in any statement of
+// the file (odbc/OdbcTableModule.h); a file's database password is kept as a
+// salted hash (sqlite/DatabasePassword.h), and an encrypted file is encrypted page
+// by page (sqlite/CipherVfs.h). What has no counterpart here (workgroup accounts,
 // outside file formats but the installable ones) raises error 3251.
 #pragma once
 

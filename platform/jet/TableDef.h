@@ -38,7 +38,7 @@ public:
     // password) names a database file of ours, "ODBC;DSN=..." an ODBC source
     // (statements on the linked table run at that source), and
     // "dBASE IV;DATABASE=<folder>" and the like a folder or workbook of an
-    // installable format (FormatDatabase.h); SourceTableName names the table
+    // installable format (formats/FormatDatabase.h); SourceTableName names the table
     // in it. Any other connect text (another file format) raises 3251 when
     // the link is appended or refreshed.
     virtual std::string Connect() const = 0;

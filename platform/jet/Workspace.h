@@ -29,13 +29,13 @@ public:
     virtual void SetDefaultCursorDriver(int driver) = 0;
 
     // Opens an ODBC source when `connect` begins "ODBC;" or the workspace is
-    // ODBC direct (OdbcDatabase.h; `exclusive` is then the no-prompt flag,
+    // ODBC direct (odbc/OdbcDatabase.h; `exclusive` is then the no-prompt flag,
     // and the source never prompts here), else a database file of ours.
     // For a file, `connect` is a list of "key=value"
     // items separated by ";" (";UID=Admin;PWD=" and the like): UID is the
     // workspace's account and is not looked at; PWD is the database password
     // (3031 when the file has another one). A leading installable format
-    // ("dBASE IV;", "Excel 8.0;", FormatDatabase.h) opens that format's
+    // ("dBASE IV;", "Excel 8.0;", formats/FormatDatabase.h) opens that format's
     // folder or workbook instead; any other format raises 3251. A missing
     // file raises 3024, a file that is not a database of ours 3343, a file
     // opened exclusively elsewhere 3045.
@@ -50,7 +50,7 @@ public:
     // ";LANGID=0x0409;CP=1252;COUNTRY=0" or the like (the LANGID becomes
     // CollatingOrder) and a ";PWD=" item the database password; options
     // dbVersion30 or dbVersion40 (default), plus dbEncrypt for an encrypted
-    // file (CipherVfs.h). An existing file raises 3204.
+    // file (sqlite/CipherVfs.h). An existing file raises 3204.
     virtual DatabasePtr CreateDatabase(const std::string& name, const std::string& locale,
                                        int options = 0) = 0;
 

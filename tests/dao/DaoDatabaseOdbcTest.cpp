@@ -7,7 +7,7 @@
 #include "DaoTestFixture.h"
 #include "SchemaText.h"
 #include "tests/platform/jet/JetFixture.h"
-#include "tests/platform/jet/OdbcFixture.h"
+#include "tests/platform/jet/odbc/OdbcFixture.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // back by readers that know nothing of the writers.
 #include "DaoTableFixture.h"
 
-#include "tests/platform/jet/ExportReaders.h"
+#include "tests/platform/jet/formats/ExportReaders.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include "dao/DaoTable.h"
 
 #include "DaoTestFixture.h"
-#include "tests/platform/jet/OdbcFixture.h"
+#include "tests/platform/jet/odbc/OdbcFixture.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include "dao/DBLoginUnit.h"
 #include "dao/ODBCSourceDialogUnit.h"
-#include "platform/jet/OdbcApi.h"
+#include "platform/jet/odbc/OdbcApi.h"
 #include "tests/dao/RecordingEngine.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/OdbcConfig.h"
