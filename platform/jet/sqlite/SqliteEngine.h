@@ -4,10 +4,13 @@
 // database files of SQLite; the catalog that keeps in those files what
 // SQLite does not know (Catalog.h); the connection with the engine's
 // collations and SQL functions (SqliteConnection.h); the VFS that encrypts
-// files (CipherVfs.h), database passwords and lock files. The other rooms
-// build on it: the ODBC backend derives its objects from the engine objects
-// declared here, and the file formats are served from a database file of
-// this backend.
+// files (CipherVfs.h), database passwords and lock files. It also holds the
+// engine core both backends build on: the engine objects and workspace
+// databases declared here, the cursor that every recordset moves on
+// (RecordsetCursor.h) and the database base that keeps a backend's
+// transactions and open recordsets (BackendDatabase.cpp). The ODBC backend
+// derives from these, and the file formats are served from a database file
+// of this backend.
 //
 // The engine's objects over SQLite: the classes behind the interfaces of
 // Jet.h. Internal to the engine; the components use the interfaces only.
