@@ -58,11 +58,6 @@ long SqliteRecordset::LiveCount() const
     return static_cast<long>(Size());
 }
 
-inline std::int64_t SqliteRecordset::RowIdAt(std::size_t position) const
-{
-    return Keys->RowIds[position];
-}
-
 namespace {
 
 // Rows locked by pessimistic edits in this process: (file, table, row) ->

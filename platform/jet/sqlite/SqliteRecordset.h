@@ -233,7 +233,7 @@ private:
     // The same into values[0 .. fields - 1]; false when the row is gone.
     bool ReadRow(std::int64_t rowId, Variant* values) const;
     void Forget() const { Cache.Generation = 0; }
-    std::int64_t RowIdAt(std::size_t position) const;
+    std::int64_t RowIdAt(std::size_t position) const { return Keys->RowIds[position]; }
     void Rebuild();
     void ApplyDerivations();
     void PrepareSeek(const std::string& comparison, std::size_t keys);
