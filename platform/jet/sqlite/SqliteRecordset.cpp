@@ -38,22 +38,9 @@ std::int64_t DecodeBookmark(const jet::Bookmark& bookmark)
 
 } // namespace
 
-// Asked on every step of a walk: defined first, so that they inline.
-std::size_t SqliteRecordset::Size() const
-{
-    if (Source->Keyed && KeyedType(RecordsetType))
-        return Keys ? Keys->Size() : 0;
-    return Values ? Values->size() : 0;
-}
-
-bool SqliteRecordset::IsLive(std::size_t position) const
-{
-    return !(Keys && Source->Keyed && KeyedType(RecordsetType) && Keys->IsDeleted(position));
-}
-
 long SqliteRecordset::LiveCount() const
 {
-    if (Source->Keyed && KeyedType(RecordsetType))
+    if (KeyedRows())
         return Keys ? static_cast<long>(Keys->Size() - Keys->DeletedCount) : 0;
     return static_cast<long>(Size());
 }
@@ -594,7 +581,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SqliteRecordset::IdRange(st
 
 RowView SqliteRecordset::TryRowAt(std::size_t position, int field, bool jump) const
 {
-    if (!(Source->Keyed && KeyedType(RecordsetType))) {
+    if (!KeyedRows()) {
         const std::vector<Variant>& row = (*Values)[position];
         return {row.data(), row.size(), true};
     }
@@ -798,7 +785,7 @@ bool SqliteRecordset::Eof() const
 
 long SqliteRecordset::LiveBefore(std::size_t position) const
 {
-    if (Source->Keyed && KeyedType(RecordsetType))
+    if (KeyedRows())
         return Keys->LiveBefore(position);
     return static_cast<long>(position);
 }
@@ -814,7 +801,7 @@ void SqliteRecordset::ReadBookmark(jet::Bookmark& bookmark) const
 
 void SqliteRecordset::WriteBookmark(std::size_t position, jet::Bookmark& bookmark) const
 {
-    const bool keyed = Source->Keyed && KeyedType(RecordsetType);
+    const bool keyed = KeyedRows();
     EncodeBookmark(keyed ? RowIdAt(position) : static_cast<std::int64_t>(position) + 1, bookmark);
 }
 
@@ -830,7 +817,7 @@ bool SqliteRecordset::BookmarkHead(std::int32_t& head) const
 long SqliteRecordset::BookmarkPosition(const jet::Bookmark& bookmark) const
 {
     const std::int64_t key = DecodeBookmark(bookmark);
-    if (!(Source->Keyed && KeyedType(RecordsetType))) {
+    if (!KeyedRows()) {
         if (key < 1 || key > static_cast<std::int64_t>(Size()))
             Raise(errNotValidBookmark, "Not a valid bookmark.", RecordsetSource);
         return static_cast<long>(key - 1);
@@ -927,7 +914,7 @@ long SqliteRecordset::FindRow(Criteria& test, const std::string& criteria, bool 
     const long size = static_cast<long>(Size());
     // A statement of its own pays when there are rows enough to test.
     std::optional<RangeCriteria> inRange;
-    if (Source->Keyed && KeyedType(RecordsetType) && (forward ? size - from : from + 1) > RowsWorthAStatement)
+    if (KeyedRows() && (forward ? size - from : from + 1) > RowsWorthAStatement)
         inRange.emplace(*Source, criteria);
     const long step = forward ? 1 : -1;
     // A window of rows at a time, in the direction of the search: rows in
@@ -1180,7 +1167,7 @@ bool SqliteRecordset::TakeRows(std::vector<std::vector<Variant>>& rows)
     // A forward-only recordset's rows copied at open are its values as
     // FieldValue reads them; no move comes back to a row taken. Rows shared
     // with another recordset stay where they are.
-    if (!ForwardOnly || Closed || EditState != dbEditNone || (Source->Keyed && KeyedType(RecordsetType)) || !Values
+    if (!ForwardOnly || Closed || EditState != dbEditNone || KeyedRows() || !Values
         || Values.use_count() != 1 || Gap || Pos < 0)
         return false;
     const auto first = Values->begin() + std::min(static_cast<std::size_t>(Pos), Values->size());
@@ -1307,7 +1294,7 @@ bool SqliteRecordset::DeleteRow(std::size_t position)
 
 bool SqliteRecordset::Updatable() const
 {
-    return !ReadOnly && !Closed && Source->Keyed && KeyedType(RecordsetType) && !Source->Db->IsReadOnly();
+    return !ReadOnly && !Closed && KeyedRows() && !Source->Db->IsReadOnly();
 }
 
 Variant SqliteRecordset::DateCreated() const

@@ -194,9 +194,21 @@ private:
     // moves there without the checks of MoveNext. False where those apply.
     bool StepToNextLive();
 
-    // The shared cursor's hooks.
-    std::size_t Size() const override;
-    bool IsLive(std::size_t position) const override;
+    // Rows held as keys read on demand (table and dynaset), not as values.
+    bool KeyedRows() const
+    {
+        return Source->Keyed && (RecordsetType == dbOpenTable || RecordsetType == dbOpenDynaset);
+    }
+
+    // The shared cursor's hooks. The first two are asked on every step of a
+    // walk or search, so they are defined here to inline.
+    std::size_t Size() const override
+    {
+        if (KeyedRows())
+            return Keys ? Keys->Size() : 0;
+        return Values ? Values->size() : 0;
+    }
+    bool IsLive(std::size_t position) const override { return !(Keys && KeyedRows() && Keys->IsDeleted(position)); }
     long LiveCount() const override;
     long LiveBefore(std::size_t position) const override;
     // Table type: the keys read again when the file changed since.
