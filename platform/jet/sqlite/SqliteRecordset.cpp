@@ -928,7 +928,8 @@ long SqliteRecordset::FindRow(Criteria& test, const std::string& criteria, bool 
         const auto ids = inRange && inRange->Valid() ? IdRange(first, last) : std::nullopt;
         if (ids) {
             const std::vector<std::int64_t> matching = inRange->Matching(ids->first, ids->second);
-            for (long q = p; q != end; q += step)
+            // Most windows of a long search hold no match: no need to walk them.
+            for (long q = p; q != end && !matching.empty(); q += step)
                 if (IsLive(static_cast<std::size_t>(q))
                     && std::binary_search(matching.begin(), matching.end(), RowIdAt(static_cast<std::size_t>(q))))
                     return q;
