@@ -19,11 +19,6 @@ constexpr std::size_t WindowRows = 1024;
 // testing that many rows one by one.
 constexpr long RowsWorthAStatement = 32;
 
-bool KeyedType(int type)
-{
-    return type == dbOpenTable || type == dbOpenDynaset;
-}
-
 std::int64_t DecodeBookmark(const jet::Bookmark& bookmark)
 {
     if (bookmark.size() != 4 && bookmark.size() != 8)
@@ -313,8 +308,8 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<RecordSource> source, std::vect
                       lockEdits),
       Source(std::move(source))
 {
-    ReadOnly = (options & dbReadOnly) != 0 || lockEdits == dbReadOnly || !KeyedType(RecordsetType)
-        || !Source->Keyed || Source->Db->IsReadOnly();
+    ReadOnly = (options & dbReadOnly) != 0 || lockEdits == dbReadOnly || !KeyedRows()
+        || Source->Db->IsReadOnly();
 }
 
 SqliteRecordset::~SqliteRecordset()
@@ -619,7 +614,7 @@ void SqliteRecordset::Rebuild()
     SqliteDatabase& db = *Source->Db;
     const sqlite::ReadTransaction reading(db.Sql());
     const bool keyedBase = Source->Keyed;
-    const bool keepKeys = keyedBase && KeyedType(RecordsetType);
+    const bool keepKeys = KeyedRows();
     // A snapshot of a keyed query holds the values: when nothing is laid
     // over its rows and the type of every field is known, they are read in
     // the same pass as the keys (a table's keys are not selected here).

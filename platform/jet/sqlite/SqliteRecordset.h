@@ -194,7 +194,8 @@ private:
     // moves there without the checks of MoveNext. False where those apply.
     bool StepToNextLive();
 
-    // Rows held as keys read on demand (table and dynaset), not as values.
+    // Rows held as keys read on demand (a table or a dynaset over a stored
+    // table), not as values.
     bool KeyedRows() const
     {
         return Source->Keyed && (RecordsetType == dbOpenTable || RecordsetType == dbOpenDynaset);
