@@ -666,8 +666,6 @@ std::vector<Variant> OdbcRecordset::ReadForEdit(std::size_t position)
 Variant OdbcRecordset::NewValue(const FieldInfo& field) const
 {
     const std::string& text = field.DefaultValue;
-    if (text.empty())
-        return Variant::Null();
     try {
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
             std::string value;

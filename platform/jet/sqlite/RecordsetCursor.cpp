@@ -494,6 +494,7 @@ void RecordsetCursor::CheckEditing() const
 std::vector<std::size_t> RecordsetCursor::ChangedFields() const
 {
     std::vector<std::size_t> changed;
+    changed.reserve(EditChanged.size());
     for (std::size_t i = 0; i < EditChanged.size(); ++i)
         if (EditChanged[i])
             changed.push_back(i);
@@ -561,7 +562,7 @@ void RecordsetCursor::AddNew()
         DropPendingEdit();
         EditValues.assign(FieldCount(), Variant::Null());
         for (std::size_t i = 0; i < FieldCount(); ++i)
-            if (Info(i).Updatable)
+            if (Info(i).Updatable && !Info(i).DefaultValue.empty())
                 EditValues[i] = NewValue(Info(i));
         EditChanged.assign(FieldCount(), false);
         EditState = dbEditAdd;

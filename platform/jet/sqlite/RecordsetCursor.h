@@ -137,7 +137,8 @@ protected:
     // Edit: the row's values as they are stored now, the row held for the
     // edit (3167 when it is gone).
     virtual std::vector<Variant> ReadForEdit(std::size_t position) = 0;
-    // AddNew: a written field's value before one is set.
+    // AddNew: the value a written field with a default (a non-empty
+    // DefaultValue) has before one is set; fields without one start Null.
     virtual Variant NewValue(const FieldInfo& field) const = 0;
     // Delete: removes the row; false when it was gone already. The cursor
     // is left in the gap the row leaves.

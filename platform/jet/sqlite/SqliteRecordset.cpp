@@ -988,8 +988,6 @@ std::vector<Variant> SqliteRecordset::ReadForEdit(std::size_t position)
 
 Variant SqliteRecordset::NewValue(const FieldInfo& field) const
 {
-    if (field.DefaultValue.empty())
-        return Variant::Null();
     try {
         const std::string defaultSql = catalog::DefaultSql(field.Type, field.DefaultValue);
         if (defaultSql.empty())
