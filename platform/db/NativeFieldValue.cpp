@@ -24,33 +24,6 @@ std::int32_t ReadInt32(const void* buffer)
 
 namespace platform::db {
 
-bool IsIntegerType(TFieldType type)
-{
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
-}
-
-bool IsFloatType(TFieldType type)
-{
-    return type == ftFloat || type == ftCurrency || type == ftBCD;
-}
-
-bool IsDateType(TFieldType type)
-{
-    return type == ftDate || type == ftTime || type == ftDateTime;
-}
-
-bool HasNativeValue(TFieldType type)
-{
-    return IsIntegerType(type) || IsFloatType(type) || IsDateType(type) || type == ftBoolean;
-}
-
-double ReadDouble(const void* buffer)
-{
-    double value = 0;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
-}
-
 double NativeToDateTime(TFieldType type, const void* buffer)
 {
     switch (type) {

@@ -7,16 +7,38 @@
 #include "platform/db/TFieldDefs.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace platform::db {
 
-bool IsIntegerType(TFieldType type);
-bool IsFloatType(TFieldType type);
-bool IsDateType(TFieldType type);
-bool HasNativeValue(TFieldType type);
+// Asked on every field read: defined here, so that they inline.
+inline bool IsIntegerType(TFieldType type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
+}
 
-double ReadDouble(const void* buffer);
+inline bool IsFloatType(TFieldType type)
+{
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
+}
+
+inline bool IsDateType(TFieldType type)
+{
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
+inline bool HasNativeValue(TFieldType type)
+{
+    return IsIntegerType(type) || IsFloatType(type) || IsDateType(type) || type == ftBoolean;
+}
+
+inline double ReadDouble(const void* buffer)
+{
+    double value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
 
 // The automation date of a native date, time or date-time value, and back.
 double NativeToDateTime(TFieldType type, const void* buffer);

@@ -512,15 +512,6 @@ TRecordBuffer::TCalcValue* TDataSet::CalcValueOf(const TField& field)
     return &buffer->CalcValues[field.CalcSlot];
 }
 
-bool TDataSet::ReadFieldData(const TField& field, std::string* value)
-{
-    // The calculated fields' road apart, so that a data field's read, once
-    // per field of every row of a walk, goes straight to the hook.
-    if (!field.IsCalculated())
-        return GetFieldData(field, value);
-    return ReadCalcFieldData(field, value);
-}
-
 bool TDataSet::ReadCalcFieldData(const TField& field, std::string* value)
 {
     const TRecordBuffer::TCalcValue* stored = CalcValueOf(field);
@@ -529,13 +520,6 @@ bool TDataSet::ReadCalcFieldData(const TField& field, std::string* value)
     if (value)
         *value = stored->Text;
     return true;
-}
-
-bool TDataSet::ReadNativeFieldData(const TField& field, void* buffer)
-{
-    if (!field.IsCalculated())
-        return GetNativeFieldData(field, buffer);
-    return TDataSet::GetNativeFieldData(field, buffer);
 }
 
 void TDataSet::WriteFieldData(TField& field, const std::string* value)

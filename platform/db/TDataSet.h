@@ -414,9 +414,17 @@ private:
     friend class TDataSource;
 
     // Field access that keeps calculated and lookup fields in the
-    // calculated-field area and hands data fields to the hooks.
-    bool ReadFieldData(const TField& field, std::string* value);
-    bool ReadNativeFieldData(const TField& field, void* buffer);
+    // calculated-field area and hands data fields to the hooks. The reads,
+    // once per field of every row of a walk, are defined here so that the
+    // fields' own units inline them and go straight to the hook.
+    bool ReadFieldData(const TField& field, std::string* value)
+    {
+        return field.IsCalculated() ? ReadCalcFieldData(field, value) : GetFieldData(field, value);
+    }
+    bool ReadNativeFieldData(const TField& field, void* buffer)
+    {
+        return field.IsCalculated() ? TDataSet::GetNativeFieldData(field, buffer) : GetNativeFieldData(field, buffer);
+    }
     bool ReadCalcFieldData(const TField& field, std::string* value);
     void WriteFieldData(TField& field, const std::string* value);
     void WriteNativeFieldData(TField& field, const void* buffer);

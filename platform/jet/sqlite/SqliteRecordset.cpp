@@ -766,15 +766,15 @@ void SqliteRecordset::ApplyDerivations()
 
 bool SqliteRecordset::Bof() const
 {
-    if (Settled())
-        return LiveCount() == 0 || Pos < 0;
+    if (Settled())  // the rows are keys
+        return Keys->DeletedCount == Keys->Size() || Pos < 0;
     return RecordsetCursor::Bof();
 }
 
 bool SqliteRecordset::Eof() const
 {
-    if (Settled())
-        return LiveCount() == 0 || Pos >= static_cast<long>(Size());
+    if (Settled())  // the rows are keys
+        return Keys->DeletedCount == Keys->Size() || Pos >= static_cast<long>(Keys->Size());
     return RecordsetCursor::Eof();
 }
 

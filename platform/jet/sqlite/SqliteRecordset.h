@@ -184,11 +184,12 @@ private:
             && (RecordsetType == dbOpenDynaset
                 || (RecordsetType == dbOpenTable && KeysGeneration == Source->Db->Generation()));
     }
-    // Settled on a live row: its bookmark is its row id.
+    // Settled on a live row: its bookmark is its row id. Settled rows are
+    // keys, so a row is live unless the keys mark it deleted.
     bool SettledOnLiveRow() const
     {
         return Settled() && Pos >= 0 && static_cast<std::size_t>(Pos) < Keys->Size()
-            && IsLive(static_cast<std::size_t>(Pos));
+            && !Keys->IsDeleted(static_cast<std::size_t>(Pos));
     }
     // The common case of a walk, settled on a row whose next entry is live:
     // moves there without the checks of MoveNext. False where those apply.
