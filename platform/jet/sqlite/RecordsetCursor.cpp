@@ -68,12 +68,6 @@ RecordsetCursor::RecordsetCursor(std::shared_ptr<ErrorState> errors, const Works
         RecordsetType = dbOpenForwardOnly;
 }
 
-void RecordsetCursor::CheckOpen() const
-{
-    if (Closed || Database->IsClosed())
-        RaiseClosed();
-}
-
 // -------------------------------------------------------------- position
 
 bool RecordsetCursor::HasCurrent() const
@@ -102,12 +96,6 @@ long RecordsetCursor::PreviousLive(long from) const
         if (IsLive(static_cast<std::size_t>(p)))
             return p;
     return -1;
-}
-
-void RecordsetCursor::SetPosition(long position)
-{
-    Pos = position;
-    Gap = false;
 }
 
 bool RecordsetCursor::Bof() const

@@ -95,7 +95,12 @@ public:
     std::size_t FieldCount() const { return FieldInfos->size(); }
     const FieldInfo& Info(std::size_t field) const { return (*FieldInfos)[field]; }
     bool IsClosed() const { return Closed; }
-    void CheckOpen() const;
+    // Asked first by nearly every member: defined here, so that it inlines.
+    void CheckOpen() const
+    {
+        if (Closed || Database->IsClosed())
+            RaiseClosed();
+    }
     // The database closed under the recordset.
     virtual void Detach() = 0;
     void SetFieldValue(std::size_t field, const Variant& value);
@@ -154,7 +159,11 @@ protected:
     // last at or before it (-1 when none).
     long NextLive(long from) const;
     long PreviousLive(long from) const;
-    void SetPosition(long position);
+    void SetPosition(long position)
+    {
+        Pos = position;
+        Gap = false;
+    }
     void DropPendingEdit();
     void Find(const std::string& criteria, bool forward, long from);
     // What a recordset opened from this one is laid over, and its type when
