@@ -626,7 +626,30 @@ protected:
     // Passes over the change that a write of a read-only field announces:
     // the write stored nothing.
     void FieldChanged(TField& field) override;
-    TRecordBuffer* GetActiveRecordBuffer() final;
+    // Asked by every read of a field: defined here, so that it inlines.
+    TRecordBuffer* GetActiveRecordBuffer() final
+    {
+        switch (State()) {
+        case dsBrowse:
+        case dsBlockRead:
+            return HasActiveRecord() ? ActiveRecord() : nullptr;
+        case dsEdit:
+        case dsInsert:
+        case dsNewValue:
+        case dsCurValue:
+            return ActiveRecord();
+        case dsSetKey:
+            return FActiveKeyBuffer;
+        case dsCalcFields:
+            return CalcBuffer();
+        case dsFilter:
+            return FFilterBuffer;
+        case dsOldValue:
+            return FOldValuesBuffer ? FOldValuesBuffer.get() : ActiveRecord();
+        default:
+            return nullptr;
+        }
+    }
     void GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark) override;
     // The buffer's record handle := the bookmark's four bytes.
     void SetBookmarkData(TRecordBuffer& buffer, const TBookmark& bookmark) override;

@@ -65,30 +65,6 @@ bool KeptToNative(TFieldType type, const jet::Variant& kept, void* buffer)
 
 // --- Field data ---
 
-TRecordBuffer* TDaoTable::GetActiveRecordBuffer()
-{
-    switch (State()) {
-    case dsBrowse:
-    case dsBlockRead:
-        return HasActiveRecord() ? ActiveRecord() : nullptr;
-    case dsEdit:
-    case dsInsert:
-    case dsNewValue:
-    case dsCurValue:
-        return ActiveRecord();
-    case dsSetKey:
-        return FActiveKeyBuffer;
-    case dsCalcFields:
-        return CalcBuffer();
-    case dsFilter:
-        return FFilterBuffer;
-    case dsOldValue:
-        return FOldValuesBuffer ? FOldValuesBuffer.get() : ActiveRecord();
-    default:
-        return nullptr;
-    }
-}
-
 void TDaoTable::StoreFieldText(TField& field, const std::string& text)
 {
     if (field.OnValidate) {
