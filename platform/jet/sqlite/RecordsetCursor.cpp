@@ -70,17 +70,6 @@ RecordsetCursor::RecordsetCursor(std::shared_ptr<ErrorState> errors, const Works
 
 // -------------------------------------------------------------- position
 
-bool RecordsetCursor::HasCurrent() const
-{
-    return !Gap && Pos >= 0 && Pos < static_cast<long>(Size()) && IsLive(static_cast<std::size_t>(Pos));
-}
-
-void RecordsetCursor::CheckCurrent() const
-{
-    if (!HasCurrent())
-        NoCurrentRecord();
-}
-
 long RecordsetCursor::NextLive(long from) const
 {
     const long size = static_cast<long>(Size());

@@ -237,4 +237,17 @@ long ValueSize(const Variant& value);
 [[noreturn]] void CannotMoveBack();
 extern const std::string RecordsetSource;
 
+// Asked by every field read: defined here, so that a backend, whose class is
+// final, inlines them with its own Size and IsLive.
+inline bool RecordsetCursor::HasCurrent() const
+{
+    return !Gap && Pos >= 0 && Pos < static_cast<long>(Size()) && IsLive(static_cast<std::size_t>(Pos));
+}
+
+inline void RecordsetCursor::CheckCurrent() const
+{
+    if (!HasCurrent())
+        NoCurrentRecord();
+}
+
 } // namespace jet::impl
