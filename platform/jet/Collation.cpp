@@ -130,13 +130,8 @@ int CompareText(std::string_view a, std::string_view b)
             ++j;
             continue;
         }
-        // Decoding advances copies, so that i and j stay in registers on the
-        // ASCII path above.
-        std::size_t nextA = i, nextB = j;
-        const char32_t fa = Folded(NextCodePoint(a, nextA));
-        const char32_t fb = Folded(NextCodePoint(b, nextB));
-        i = nextA;
-        j = nextB;
+        const char32_t fa = Folded(NextCodePoint(a, i));
+        const char32_t fb = Folded(NextCodePoint(b, j));
         const char32_t ba = BaseLetter(fa);
         const char32_t bb = BaseLetter(fb);
         if (ba != bb)
