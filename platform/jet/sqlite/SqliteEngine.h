@@ -323,6 +323,7 @@ struct Keyset {
     std::size_t DeletedCount = 0;
 
     std::size_t Size() const { return RowIds.size(); }
+    std::size_t LiveCount() const { return RowIds.size() - DeletedCount; }
     bool IsDeleted(std::size_t i) const { return !Deleted.empty() && Deleted[i] != 0; }
     void MarkDeleted(std::size_t i);
     void Append(std::int64_t rowId);

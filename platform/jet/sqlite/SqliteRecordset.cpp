@@ -36,7 +36,7 @@ std::int64_t DecodeBookmark(const jet::Bookmark& bookmark)
 long SqliteRecordset::LiveCount() const
 {
     if (KeyedRows())
-        return Keys ? static_cast<long>(Keys->Size() - Keys->DeletedCount) : 0;
+        return Keys ? static_cast<long>(Keys->LiveCount()) : 0;
     return static_cast<long>(Size());
 }
 
@@ -767,14 +767,14 @@ void SqliteRecordset::ApplyDerivations()
 bool SqliteRecordset::Bof() const
 {
     if (Settled())  // the rows are keys
-        return Keys->DeletedCount == Keys->Size() || Pos < 0;
+        return Keys->LiveCount() == 0 || Pos < 0;
     return RecordsetCursor::Bof();
 }
 
 bool SqliteRecordset::Eof() const
 {
     if (Settled())  // the rows are keys
-        return Keys->DeletedCount == Keys->Size() || Pos >= static_cast<long>(Keys->Size());
+        return Keys->LiveCount() == 0 || Pos >= static_cast<long>(Keys->Size());
     return RecordsetCursor::Eof();
 }
 
@@ -923,11 +923,13 @@ long SqliteRecordset::FindRow(Criteria& test, const std::string& criteria, bool 
         const auto ids = inRange && inRange->Valid() ? IdRange(first, last) : std::nullopt;
         if (ids) {
             const std::vector<std::int64_t> matching = inRange->Matching(ids->first, ids->second);
-            // Most windows of a long search hold no match: no need to walk them.
-            for (long q = p; q != end && !matching.empty(); q += step)
-                if (IsLive(static_cast<std::size_t>(q))
-                    && std::binary_search(matching.begin(), matching.end(), RowIdAt(static_cast<std::size_t>(q))))
-                    return q;
+            // Most windows of a long search hold no match: they are not walked.
+            if (!matching.empty()) {
+                for (long q = p; q != end; q += step)
+                    if (IsLive(static_cast<std::size_t>(q))
+                        && std::binary_search(matching.begin(), matching.end(), RowIdAt(static_cast<std::size_t>(q))))
+                        return q;
+            }
         } else {
             for (long q = p; q != end; q += step) {
                 if (!IsLive(static_cast<std::size_t>(q)))
