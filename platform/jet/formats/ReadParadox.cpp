@@ -171,6 +171,24 @@ std::string Paradox4Layout(std::string_view table, const std::string& file)
     return converted;
 }
 
+// The bytes a value of a type pxlib reads for the reader always takes; 0 for
+// the types read here from the record as they stand.
+int FixedLength(int paradoxType)
+{
+    switch (paradoxType) {
+    case pxfLogical: return 1;
+    case pxfShort: return 2;
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate:
+    case pxfTime: return 4;
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp: return 8;
+    default: return 0;
+    }
+}
+
 int TypeOf(int paradoxType, int length)
 {
     switch (paradoxType) {
@@ -235,6 +253,10 @@ public:
             const pxfield_t* field = PX_get_field(doc.get(), f);
             if (!field)
                 Damaged(Path, "a field pxlib cannot describe");
+            // pxlib copies a value into a variable of its type by the length
+            // the header gives: a longer one would overrun its stack.
+            if (const int fixed = FixedLength(field->px_ftype); fixed != 0 && field->px_flen != fixed)
+                Damaged(Path, "a field of the wrong length for its type");
             catalog::ColumnDef column;
             column.Id = f + 1;
             column.Name = field->px_fname ? Text(field->px_fname) : "";
@@ -319,7 +341,7 @@ private:
             if (PX_get_data_double(doc, data, length, &value) <= 0)
                 return Variant::Null();
             if (type == pxfCurrency)
-                return Variant::Currency(value);
+                return Money(value);
             if (type == pxfTimestamp)
                 return Variant::Date(value / 86400000.0 - ParadoxDayZero);
             return Variant(value);
@@ -340,6 +362,15 @@ private:
         }
         case pxfBytes: return Variant::Bytes(std::string_view(data, static_cast<std::size_t>(length)));
         default: return Variant::Null();
+        }
+    }
+
+    Variant Money(double value) const
+    {
+        try {
+            return Variant::Currency(value);
+        } catch (const EVariantError&) {
+            Damaged(Path, "a money value out of range");
         }
     }
 

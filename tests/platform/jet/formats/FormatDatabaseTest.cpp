@@ -607,6 +607,32 @@ TEST_F(FormatDatabase, DamagedOrMissingFilesGiveTheEngineErrors)
             EXPECT_NE(std::string(error.what()).find(claim.Why), std::string::npos) << error.what();
         }
     }
+    // A header whose field is longer than its type (pxlib copied such a
+    // value over its own stack), and a money value beyond what money holds.
+    MakeTable("Wide", {{"Price", jet::dbDouble}, {"Text", jet::dbText, 200}});
+    Db->Execute("INSERT INTO Wide VALUES (-2.5, \"" + std::string(200, 'w') + "\")");
+    Db->Execute("SELECT * INTO [Longer] IN \"" + paradox + "\"[Paradox 5.X;] FROM Wide");
+    std::string longer = exportreaders::ReadFile(paradox + "/Longer.db");
+    ASSERT_EQ(longer.substr(0x78, 4), std::string("\x06\x08\x01\xC8", 4)) << "a number and a text of 200";
+    longer[0x79] = static_cast<char>(200);
+    longer[0x7B] = 8;
+    Db->Execute("SELECT Price * 1E300 AS Price INTO [Money] IN \"" + paradox + "\"[Paradox 5.X;] FROM Items");
+    std::string money = exportreaders::ReadFile(paradox + "/Money.db");
+    ASSERT_EQ(money.substr(0x78, 2), std::string("\x06\x08", 2)) << "a number";
+    money[0x78] = 0x05;  // read as money
+    const struct {
+        const std::string& Table;
+        const char* Why;
+    } values[] = {{longer, "a field of the wrong length for its type"}, {money, "a money value out of range"}};
+    for (const auto& value : values) {
+        try {
+            jet::formats::ParseParadox(value.Table, "", "Damaged.db");
+            ADD_FAILURE() << value.Why;
+        } catch (const jet::EngineError& error) {
+            EXPECT_EQ(error.Number(), 3274);
+            EXPECT_NE(std::string(error.what()).find(value.Why), std::string::npos) << error.what();
+        }
+    }
     EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(PathOf("nowhere"), false, false, "dBASE IV;"); }), 3044);
     EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(PathOf("none.xls"), false, false, "Excel 8.0;"); }),
               jet::errFileNotFound);
