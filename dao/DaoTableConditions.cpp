@@ -11,6 +11,7 @@
 
 #include "dao/DaoTable.h"
 
+#include "dao/DaoTableInternal.h"
 #include "dao/DaoTableSql.h"
 #include "dao/DaoTableValues.h"
 #include "dao/Daoutils.h"
@@ -63,6 +64,18 @@ std::string LiteralPattern(const std::string& text)
 }
 
 } // namespace
+
+bool DaoTableInternal::KeyTextFitsType(TFieldType type, const std::string& text)
+{
+    if (text.empty())
+        return true;
+    std::string written;
+    if (IsNumberFieldType(type))
+        return NumberText(text, written);
+    if (type == ftBoolean)
+        return BooleanText(text, written);
+    return true;
+}
 
 TDaoKeyValues KeyValuesOf(const jet::Variant& value)
 {

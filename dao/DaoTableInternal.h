@@ -5,6 +5,7 @@
 #include "platform/db/TDataSet.h"
 
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace DaoTableInternal {
@@ -14,6 +15,11 @@ inline bool IsBlobType(TFieldType type)
     return type == ftBlob || type == ftMemo || type == ftGraphic || type == ftFmtMemo || type == ftParadoxOle
         || type == ftDBaseOle || type == ftTypedBinary;
 }
+
+// Whether a key text can be a value of a field of `type`: a number for a
+// number field, a number or a word of truth for a Boolean one; the empty
+// text (Null) and any text for the other types.
+bool KeyTextFitsType(TFieldType type, const std::string& text);
 
 // Restores a dataset's state on every path out of a scope.
 class TempState {

@@ -5,6 +5,7 @@
 
 #include "dao/DaoTable.h"
 
+#include "dao/DaoTableInternal.h"
 #include "dao/DaoTableSql.h"
 #include "dao/DaoTableValues.h"
 #include "dao/Daoutils.h"
@@ -246,6 +247,13 @@ bool TDaoTable::Locate(const std::string& keyFields, const jet::Variant& keyValu
         if (indexName.empty())
             DatabaseError(E2062);
         return LocateBySeek(fields, values, options, indexName);
+    }
+    // A key its field cannot hold (a text that is no number for a number
+    // field) matches no record, as the seek and the scan answer.
+    for (int k = 0; k < fields.Count(); ++k) {
+        const TDaoKeyValue& key = values.at(static_cast<std::size_t>(k));
+        if (!key.Null && !DaoTableInternal::KeyTextFitsType(FieldByName(fields[k]).DataType(), key.Text))
+            return false;
     }
     const std::string criteria = BuildLocateSQL(fields, values, options);
     const ClosedAtEnd clone(FRecordset->Clone());

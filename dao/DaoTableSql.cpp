@@ -4,6 +4,7 @@
 #include "platform/system/DateTime.h"
 #include "platform/system/FloatText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -135,11 +136,44 @@ std::string DateLiteral(TFieldType type, platform::TDateTime value)
     return "#" + platform::FormatDateTime(pattern, value) + "#";
 }
 
+namespace {
+
+// Whether every `separator` of `integerPart` stands where a thousands
+// separator does: one to three digits before the first, three digits after
+// each, and the next one right after them.
+bool GroupsThousands(std::string_view integerPart, char separator)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = integerPart.find(separator);
+    if (at == std::string_view::npos)
+        return true;
+    std::size_t lead = 0;
+    while (lead < at && isDigit(integerPart[at - 1 - lead]))
+        ++lead;
+    if (lead == 0 || lead > 3)
+        return false;
+    while (at != std::string_view::npos) {
+        const std::string_view group = integerPart.substr(at + 1, 3);
+        const std::size_t next = at + 4;
+        if (group.size() != 3 || !std::all_of(group.begin(), group.end(), isDigit)
+            || (next < integerPart.size() && isDigit(integerPart[next])))
+            return false;
+        at = integerPart.find(separator, at + 1);
+        if (at != std::string_view::npos && at != next)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ChangeCommas(std::string_view text)
 {
     // Of "." and ",", the decimal separator is the last one when both occur,
     // else the one there is unless it occurs more than once; the other, or
-    // a repeated one, separates thousands.
+    // a repeated one, separates thousands, and only where it stands between
+    // groups of three digits: "0.0.3" or "1.." is no number and stays as it
+    // is, for the number check to refuse it.
     const std::size_t lastDot = text.rfind('.');
     const std::size_t lastComma = text.rfind(',');
     char decimal = '\0';
@@ -149,11 +183,16 @@ std::string ChangeCommas(std::string_view text)
         decimal = '.';
     else if (lastComma != std::string_view::npos && text.find(',') == lastComma)
         decimal = ',';
+    const char thousands = decimal == '.' ? ',' : decimal == ',' ? '.' : lastDot != std::string_view::npos ? '.' : ',';
+    const std::size_t decimalAt = decimal == '\0' ? text.size() : text.rfind(decimal);
+    if (text.find(thousands, decimalAt) != std::string_view::npos
+        || !GroupsThousands(text.substr(0, decimalAt), thousands))
+        return std::string(text);
     std::string result;
     for (char c : text) {
         if (c == decimal)
             result += '.';
-        else if (c != '.' && c != ',')
+        else if (c != thousands)
             result += c;
     }
     return result;

@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"a number", "Price", 30, 0, 3, 3, 3},
         LocateCase{"a number given as text", "Price", "10.5", 0, 1, 1, 1},
         LocateCase{"a Boolean", "Flag", false, 0, 2, 2, 2},
+        // Texts with separators where no number has them are no numbers.
+        LocateCase{"a text of three numbers", "Id", "0.0.3", 0, 0, 0, 0},
+        LocateCase{"a number with two points after it", "Id", "1..", 0, 0, 0, 0},
+        LocateCase{"a Boolean with two points after it", "Flag", "0..", 0, 0, 0, 0},
         LocateCase{"two fields of one index", "City;Name", KeyArray({"Paris", "anna"}), 0, 2, 2, 2},
         LocateCase{"two fields apart in their index", "City;Id", KeyArray({"Paris", 4}), 0, 4, 4, 4},
         LocateCase{"two fields, the second not matching", "City;Name", KeyArray({"Paris", "Bert"}), 0, 0, 0, 0}));

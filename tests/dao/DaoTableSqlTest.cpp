@@ -131,4 +131,13 @@ TEST(DaoTableSql, ChangeCommasDropsThousandsSeparators)
         EXPECT_EQ(ChangeCommas(text), expected) << text;
 }
 
+// A separator that does not stand between groups of three digits separates
+// no thousands: the text is no number and stays as it is.
+TEST(DaoTableSql, ChangeCommasLeavesTextsThatAreNoNumbers)
+{
+    for (const char* text : {"0.0.3", "1..", "0..", "1.2.3", "12,34.5", "1,234.5,6", "1.234,56.7", "1234,567,8",
+                             ",5,0", "1.2345.678"})
+        EXPECT_EQ(ChangeCommas(text), text);
+}
+
 } // namespace
