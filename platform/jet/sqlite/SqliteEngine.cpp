@@ -434,8 +434,33 @@ void SqliteEngine::RegisterDatabase(const std::string& dsn, const std::string& d
         const auto failed = [](const std::string& why) {
             Raise(errOdbcCallFailed, "ODBC--call failed. (" + why + ")");
         };
-        if (dsn.empty() || dsn.find_first_of("[]{}(),;?*=!@\\") != std::string::npos)
+        // The name becomes a section of odbc.ini and each key a line of it:
+        // a line break or a leading "[" would start lines or sections of
+        // their own. All is checked before anything is written.
+        const auto hasControl = [](const std::string& text) {
+            return std::any_of(text.begin(), text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            });
+        };
+        if (dsn.empty() || dsn.find_first_of("[]{}(),;?*=!@\\") != std::string::npos || hasControl(dsn))
             failed("'" + dsn + "' is not a valid data source name");
+        std::vector<std::pair<std::string, std::string>> items;
+        std::size_t start = 0;
+        while (start < attributes.size()) {
+            std::size_t end = attributes.find_first_of("\r\n;", start);
+            if (end == std::string::npos)
+                end = attributes.size();
+            const std::string item = attributes.substr(start, end - start);
+            const std::size_t equals = item.find('=');
+            if (equals != std::string::npos) {
+                const std::string key = Trimmed(item.substr(0, equals));
+                if (!key.empty() && (key.front() == '[' || hasControl(key)))
+                    failed("'" + key + "' is not a valid attribute key");
+                if (!key.empty() && !SameName(key, "DSN") && !SameName(key, "Driver"))
+                    items.emplace_back(key, Trimmed(item.substr(equals + 1)));
+            }
+            start = end + 1;
+        }
         char installed[1024] = {};
         SQLGetPrivateProfileString(driver.c_str(), "Driver", "", installed, sizeof installed, "odbcinst.ini");
         if (driver.empty() || installed[0] == '\0')
@@ -444,21 +469,8 @@ void SqliteEngine::RegisterDatabase(const std::string& dsn, const std::string& d
         SQLGetConfigMode(&mode);
         SQLSetConfigMode(ODBC_USER_DSN);
         bool ok = SQLWriteDSNToIni(dsn.c_str(), driver.c_str()) != 0;
-        std::size_t start = 0;
-        while (ok && start < attributes.size()) {
-            std::size_t end = attributes.find_first_of("\r\n;", start);
-            if (end == std::string::npos)
-                end = attributes.size();
-            const std::string item = attributes.substr(start, end - start);
-            const std::size_t equals = item.find('=');
-            if (equals != std::string::npos) {
-                const std::string key = Trimmed(item.substr(0, equals));
-                if (!key.empty() && !SameName(key, "DSN") && !SameName(key, "Driver"))
-                    ok = SQLWritePrivateProfileString(dsn.c_str(), key.c_str(),
-                                                      Trimmed(item.substr(equals + 1)).c_str(), "odbc.ini") != 0;
-            }
-            start = end + 1;
-        }
+        for (const auto& [key, value] : items)
+            ok = ok && SQLWritePrivateProfileString(dsn.c_str(), key.c_str(), value.c_str(), "odbc.ini") != 0;
         SQLSetConfigMode(mode);
         if (!ok)
             failed("the data source '" + dsn + "' could not be written");

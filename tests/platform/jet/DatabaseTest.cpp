@@ -237,6 +237,22 @@ TEST_F(Database, RegisterDatabaseWritesAUserDataSourceThroughUnixOdbc)
     EXPECT_NE(written.find("/data/sales.db"), std::string::npos) << written;
     EXPECT_EQ(ErrorOf([&] { Engine->RegisterDatabase("Other", "No Such Driver", true, ""); }),
               jet::errOdbcCallFailed);
+    // A name or key that would start a line or a section of its own is
+    // refused, and nothing of it is written.
+    const std::pair<const char*, const char*> refused[] = {
+        {"Two\nLines", "Database=/data/a.db"},
+        {"Broken\r", ""},
+        {"Sales", "[Sales]=x"},
+        {"Other", "Database=/data/b.db;[Injected]=y"},
+        {"Other", " [Section=y"},
+        {"Other", "Ke\ty=z"},
+    };
+    for (const auto& [name, attributes] : refused) {
+        EXPECT_EQ(ErrorOf([&] { Engine->RegisterDatabase(name, "Test Driver", true, attributes); }),
+                  jet::errOdbcCallFailed)
+            << name << " " << attributes;
+        EXPECT_EQ(FileBytes(userSources), written) << name << " " << attributes;
+    }
     OdbcConfig::Install();
 }
 
