@@ -34,7 +34,10 @@ void TDaoDatabase::CompactInto(
     const std::string& fileName, const std::string& password,
     const std::function<void(const std::string&, const std::string&, const std::string&)>& compact)
 {
-    const fs::path database = LocalPath(fileName);
+    // Through a symbolic link the file it names is compacted, and the link stays.
+    const std::string named = LocalPath(fileName);
+    const std::string linked = platform::ReplacedFile(named);
+    const fs::path database = linked.empty() ? named : linked;
     std::error_code error;
     const fs::path folder = database.has_parent_path() ? database.parent_path() : fs::current_path(error);
 

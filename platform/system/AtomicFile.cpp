@@ -65,12 +65,17 @@ bool ProcessHasEnded(pid_t process)
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes)
+std::string ReplacedFile(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    return fs::is_symlink(path, error) ? fs::canonical(path, error).string() : path;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
     // A link stays a link: what it points at is replaced.
-    const std::string target = fs::is_symlink(path, error) ? fs::canonical(path, error).string() : path;
+    const std::string target = ReplacedFile(path);
     if (target.empty())
         CannotWrite(path, ENOENT);
     struct stat replaced {};

@@ -47,6 +47,11 @@ private:
 // temporary file is left behind.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The file that replacing `path` must replace so that a symbolic link stays
+// a link: the file the link names, or `path` itself when it is no link;
+// empty for a link that names no file.
+std::string ReplacedFile(const std::string& path);
+
 // Flushes a file and the folder entry naming it to disk, so that a new file
 // or a rename survives a crash of the machine. Errors are not reported: the
 // file stays as good as the disk made it.

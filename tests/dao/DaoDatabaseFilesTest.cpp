@@ -67,6 +67,33 @@ TEST_F(DaoDatabaseTest, CompactKeepsEveryRowAndLeavesNoTemporaryFile)
     EXPECT_EQ(CountRows("Config/Config.dat"), 88);
 }
 
+// Reached through a symbolic link, the file the link names is compacted or
+// repaired, and the link stays a link to it.
+TEST_F(DaoDatabaseTest, CompactAndRepairThroughALinkKeepTheLink)
+{
+    MakeConfigDatabase("Config/Real.dat", 40);
+    fs::create_directory("Links");
+    fs::create_symlink(fs::absolute("Config/Real.dat"), "Links/Link.dat");
+    TDaoDatabase database;
+    database.SetDatabase("Links/Link.dat");
+    database.Open();
+    database.DatabaseObject->Execute("DELETE * FROM config WHERE OptionName LIKE \"1*\"");
+    database.Close();
+    for (const char* version : {"3.6", "3.5"}) {
+        SCOPED_TRACE(version);
+        database.SetVersion(version);
+        database.RepairAccessDatabase("Links/Link.dat", "");
+        EXPECT_TRUE(fs::is_symlink("Links/Link.dat"));
+        EXPECT_EQ(fs::read_symlink("Links/Link.dat"), fs::absolute("Config/Real.dat"));
+        EXPECT_TRUE(Leftovers("Links").empty());
+        EXPECT_EQ(CountRows("Links/Link.dat"), 40 - 11);
+    }
+    database.CompactAccessDatabaseEx("Links/Link.dat", "", true, false, 0, "");
+    EXPECT_TRUE(fs::is_symlink("Links/Link.dat"));
+    EXPECT_TRUE(jet::sqlite::IsEncryptedFile("Config/Real.dat")) << "the file the link names was compacted";
+    EXPECT_EQ(CountRows("Links/Link.dat"), 40 - 11);
+}
+
 TEST_F(DaoDatabaseTest, CompactInTheCurrentFolderWithItsOptions)
 {
     MakeConfigDatabase("Plain.dat", 5);

@@ -363,8 +363,9 @@ void SqliteEngine::Rollback()
 void SqliteEngine::RepairDatabase(const std::string& name)
 {
     Guarded([&] {
-        const std::string path = ExistingDatabaseFile(name);
-        // The file is replaced: no connection may have it open meanwhile.
+        // The file is replaced (the one a symbolic link names, so that the
+        // link stays): no connection may have it open meanwhile.
+        const std::string path = platform::ReplacedFile(ExistingDatabaseFile(name));
         const std::unique_ptr<LockFile> hold = LockFile::Exclusive(path);
         {
             sqlite::Connection check(path, SQLITE_OPEN_READONLY);
