@@ -409,14 +409,16 @@ private:
             return rightAligned(Fixed(value.AsDouble(), field.Decimals));
         case Kind::Memo: {
             const bool binary = IsBinaryColumn(Source.Columns[field.Column].Type) || value.IsArray();
-            std::uint32_t block = 0;
-            if (!null)
-                block = AddMemo(memo, binary ? HexText(value.AsBytes()) : Encoder.Encode(value.AsString()));
+            // An empty memo gets no block, as Null: readers take a block of
+            // no length for a pointer to the memo before it.
+            const std::string text =
+                null ? std::string() : binary ? HexText(value.AsBytes()) : Encoder.Encode(value.AsString());
+            const std::uint32_t block = text.empty() ? 0 : AddMemo(memo, text);
             if (Version == 30) {
                 PutLe(bytes, block, 4);
                 return bytes;
             }
-            return null ? blank() : rightAligned(std::to_string(block));
+            return text.empty() ? blank() : rightAligned(std::to_string(block));
         }
         case Kind::Integer:
             PutLe(bytes, null ? 0 : static_cast<std::uint32_t>(value.AsInteger()), 4);

@@ -324,7 +324,7 @@ protected:
                                unsigned limits)
     {
         std::optional<std::string> want;
-        // An empty binary value is written as an empty text.
+        // An empty binary value is written as an empty text or memo.
         const bool textual = type == jet::dbText || type == jet::dbMemo || type == jet::dbLongBinary;
         if (!stored.IsNull())
             want = stored.IsArray() ? Hex(stored.AsBytes()) : stored.AsString();
@@ -342,8 +342,9 @@ protected:
                     want.reset();
             }
         }
-        // Where the reader cannot tell a Null text from an empty one.
-        if (stored.IsNull() && textual && (limits & NullTextReadsEmpty) && (!read || read->empty()))
+        // Where the reader cannot tell a Null text from an empty one, either
+        // reads as the other (an empty memo is written as a Null one).
+        if (textual && (limits & NullTextReadsEmpty) && want && want->empty() && (!read || read->empty()))
             return "";
         const auto show = [](const std::optional<std::string>& cell) { return cell ? "'" + *cell + "'" : "Null"; };
         if (!want || !read)

@@ -220,6 +220,31 @@ TEST_F(ExportTest, DbaseAndFoxProTablesReadBackWithTheirMemos)
     }
 }
 
+// An empty memo is written as a Null one, without a block of no length
+// (which readers took for a pointer to the memo before it).
+TEST_F(ExportTest, DbaseAndFoxProWriteAnEmptyMemoAsANullOne)
+{
+    MakeTable("Empty", {{"Id", jet::dbLong}, {"Note", jet::dbMemo}});
+    MakeTable("Null", {{"Id", jet::dbLong}, {"Note", jet::dbMemo}});
+    for (const char* table : {"Empty", "Null"}) {
+        Db->Execute(std::string("INSERT INTO ") + table + " VALUES (1, \"first\")");
+        Db->Execute(std::string("INSERT INTO ") + table + " VALUES (2, " + (table[0] == 'E' ? "\"\"" : "Null") + ")");
+        Db->Execute(std::string("INSERT INTO ") + table + " VALUES (3, \"third\")");
+    }
+    for (const auto& [format, memoExtension] : {std::pair{"dBase III", ".dbt"}, std::pair{"dBase IV", ".dbt"},
+                                                std::pair{"dBase 5.0", ".dbt"}, std::pair{"FoxPro 2.6", ".fpt"}}) {
+        SCOPED_TRACE(format);
+        for (const char* table : {"Empty", "Null"}) {
+            fs::create_directories(Out + "/" + table);
+            for (const auto& extension : {".dbf", memoExtension})
+                fs::remove(Out + "/" + table + "/t" + extension);
+            Export("[t.dbf] IN \"" + Out + "/" + table + "\"[" + format + ";]", table);
+        }
+        for (const auto& extension : {".dbf", memoExtension})
+            EXPECT_TRUE(ReadFile(Out + "/Empty/t" + extension) == ReadFile(Out + "/Null/t" + extension)) << extension;
+    }
+}
+
 TEST_F(ExportTest, DbaseDatesOfWholeDaysAreDateFieldsAndLongNamesAreCutUnique)
 {
     MakeTable("Dates", {{"MeasuredOnDay", jet::dbDate}, {"MeasuredOnDate", jet::dbText, 5}});

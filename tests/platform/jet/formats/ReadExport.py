@@ -173,6 +173,8 @@ def read_dbf(path, types):
             value = record[name]
             if name in nullable and flags >> nullable.index(name) & 1:
                 value = None
+            elif name in nullable and value is None and kinds[name] == 'M':
+                value = ''  # a memo without a block whose Null flag is clear is empty
             if value is None or (value == '' and kind not in TEXT_TYPES):
                 cells.append(None)
             elif isinstance(value, bool):
