@@ -165,6 +165,48 @@ TEST_F(DaoSchemaTest, AddFieldsToTableReplacesTheKey)
     EXPECT_TRUE(Database->HasPrimaryKey(Database->DatabaseObject->TableDefs().Item("Orders")));
 }
 
+// A numbered field added to a table with rows numbers them in the order they
+// were added, as the key, a unique index or a plain field, and numbers on
+// from there.
+TEST_F(DaoSchemaTest, ANumberedFieldAddedToRowsNumbersThem)
+{
+    for (const int flags : {0, 1, 2, 4}) {
+        SCOPED_TRACE(flags);
+        const std::string table = "Rows" + std::to_string(flags);
+        ASSERT_TRUE(Database->CreateTable(table, Array({"Name"}), Array({jet::dbText}), Array({10}), Array({0}),
+                                          Array({0})));
+        for (const char* name : {"c", "a", "b"})
+            Database->DatabaseObject->Execute("INSERT INTO " + table + " (Name) VALUES (\"" + name + "\")");
+        ASSERT_TRUE(Database->AddFieldsToTable(table, Array({"Serial"}), Array({dbAutoIncrement}), Array({0}),
+                                               Array({flags}), Array({0})));
+        Database->DatabaseObject->Execute("INSERT INTO " + table + " (Name) VALUES (\"d\")");
+        jet::RecordsetPtr rows =
+            Database->DatabaseObject->OpenRecordset("SELECT Name, Serial FROM " + table + " ORDER BY Name");
+        std::string numbers;
+        for (; !rows->Eof(); rows->MoveNext())
+            numbers += rows->Fields().Item("Name")->Value().AsString() + "="
+                + (rows->Fields().Item("Serial")->Value().IsNull() ? "Null"
+                                                                   : rows->Fields().Item("Serial")->Value().AsString())
+                + " ";
+        EXPECT_EQ(numbers, "a=2 b=3 c=1 d=4 ");
+    }
+}
+
+// A required field that the rows leave empty is refused naming the field.
+TEST_F(DaoSchemaTest, ARequiredFieldTheRowsCannotFillIsRefusedByItsName)
+{
+    ASSERT_TRUE(CreateOrders());
+    Database->DatabaseObject->Execute("INSERT INTO Orders (Code) VALUES (\"A\")");
+    try {
+        Database->AddFieldsToTable("Orders", Array({"Must"}), Array({jet::dbText}), Array({10}), Array({0}),
+                                   Array({1}));
+        ADD_FAILURE() << "a required field without values was added";
+    } catch (const jet::EngineError& error) {
+        EXPECT_EQ(error.Number(), jet::errRequired);
+        EXPECT_NE(std::string(error.what()).find("'Orders.Must'"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(DaoSchemaTest, EmptyRenameAndDeleteTables)
 {
     ASSERT_TRUE(Database->CreateEmptyTable("Blank"));

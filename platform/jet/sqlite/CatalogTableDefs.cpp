@@ -128,7 +128,8 @@ void CreateStorage(Connection& db, const TableInfo& table)
 }
 
 // Makes the SQLite table of `after` from the one of `before`, keeping every
-// row and its row id; columns are matched by id.
+// row and its row id; columns are matched by id. A new numbered column
+// numbers the rows there are in the order of their row ids.
 void Rebuild(Connection& db, const TableInfo& before, const TableInfo& after)
 {
     if (!after.HasStorage()) {
@@ -140,7 +141,9 @@ void Rebuild(Connection& db, const TableInfo& before, const TableInfo& after)
         CreateStorage(db, after);
         return;
     }
-    const std::string work = "jet.rebuild";
+    // The work table's name ends in the table's own: an error of the copy
+    // (a required field the rows leave Null) names the table by it.
+    const std::string work = "jet.rebuild." + after.Name;
     db.Exec(CreateTableSql(after, work));
     std::string target = "_rowid_";
     std::string source = "_rowid_";
@@ -148,6 +151,10 @@ void Rebuild(Connection& db, const TableInfo& before, const TableInfo& after)
         if (const ColumnDef* old = before.ColumnById(column.Id)) {
             target += ", " + QuoteIdentifier(column.Name);
             source += ", " + QuoteIdentifier(old->Name);
+        } else if (column.AutoIncrement()) {
+            target += ", " + QuoteIdentifier(column.Name);
+            source += ", " + std::to_string(column.Start) + " + (" + std::to_string(column.Increment)
+                + ") * (ROW_NUMBER() OVER (ORDER BY _rowid_) - 1)";
         }
     }
     db.Exec("INSERT INTO " + QuoteIdentifier(work) + " (" + target + ") SELECT " + source + " FROM "
@@ -384,6 +391,20 @@ void Touch(Connection& db, int tableId)
     touch.Run();
 }
 
+// Sets a numbered column's counter to the furthest number its rows hold,
+// or to one step before its first number when they hold none.
+void ResetSeed(Connection& db, const TableInfo& table, const ColumnDef& column)
+{
+    sqlite::Statement reset = db.Prepare(
+        "UPDATE \"jet.columns\" SET Seed = (SELECT COALESCE(" + std::string(column.Increment < 0 ? "MIN" : "MAX")
+        + "(" + QuoteIdentifier(column.Name) + "), ?) FROM " + QuoteIdentifier(table.Name)
+        + ") WHERE TableId = ? AND Id = ?");
+    reset.BindInt64(1, column.Start - column.Increment);
+    reset.BindInt64(2, table.Id);
+    reset.BindInt64(3, column.Id);
+    reset.Run();
+}
+
 // Replaces a table's definition by `after`: storage, catalog rows, dates.
 void ApplyChange(Connection& db, Catalog& catalog, const TableInfo& after)
 {
@@ -394,6 +415,10 @@ void ApplyChange(Connection& db, Catalog& catalog, const TableInfo& after)
         Rebuild(db, before, after);
         WriteTableDetails(db, after);
         WriteSeeds(db, after.Id, seeds);
+        // A new numbered column goes on from the numbers the rows got.
+        for (const ColumnDef& column : after.Columns)
+            if (column.AutoIncrement() && !before.ColumnById(column.Id) && after.HasStorage())
+                ResetSeed(db, after, column);
     });
     Touch(db, after.Id);
     savepoint.Commit();
@@ -960,18 +985,9 @@ void ResetSeeds(Connection& db)
     for (const TableInfo& table : catalog.Tables) {
         if (!table.HasStorage())
             continue;
-        for (const ColumnDef& column : table.Columns) {
-            if (!column.AutoIncrement())
-                continue;
-            sqlite::Statement reset = db.Prepare(
-                "UPDATE \"jet.columns\" SET Seed = (SELECT COALESCE(" + std::string(column.Increment < 0 ? "MIN" : "MAX")
-                + "(" + QuoteIdentifier(column.Name) + "), ?) FROM " + QuoteIdentifier(table.Name)
-                + ") WHERE TableId = ? AND Id = ?");
-            reset.BindInt64(1, column.Start - column.Increment);
-            reset.BindInt64(2, table.Id);
-            reset.BindInt64(3, column.Id);
-            reset.Run();
-        }
+        for (const ColumnDef& column : table.Columns)
+            if (column.AutoIncrement())
+                ResetSeed(db, table, column);
     }
     savepoint.Commit();
 }

@@ -661,11 +661,13 @@ void Connection::Raise(int resultCode, std::string_view sql) const
                           "recognizes, or the file may be corrupt.",
                           "DAO.Database");
     case SQLITE_CONSTRAINT_NOTNULL: {
+        // "table.column", where the table's name may follow a prefix of the
+        // engine's own ("jet.rebuild.Items.Must"): names hold no dots.
         const std::string detail = message.substr(message.find(':') + 2);
         const std::size_t dot = detail.rfind('.');
-        const std::string table = dot == std::string::npos ? "" : detail.substr(0, dot);
+        const std::string table = dot == std::string::npos ? "" : AfterLastDot(detail.substr(0, dot));
         const std::string column = AfterLastDot(detail);
-        const int number = NullErrorNumber ? NullErrorNumber(AfterLastDot(table), column) : errRequired;
+        const int number = NullErrorNumber ? NullErrorNumber(table, column) : errRequired;
         if (number == errIndexNull)
             throw EngineError(errIndexNull, "Index or primary key cannot contain a Null value.", "DAO.Database");
         throw EngineError(errRequired,
