@@ -150,6 +150,10 @@ std::int64_t ReadStamp(sqlite::Connection& connection, const std::string& schema
 // Changes. Each checks what it needs (names, duplicates) and raises
 // EngineError; `catalog` is reloaded afterwards.
 void CreateTable(sqlite::Connection& connection, Catalog& catalog, TableInfo table);
+// The attributes a link of this connect text keeps of those asked for: the
+// link's kind, the wish to keep its password, and exclusive use for a file
+// of ours.
+int LinkAttributes(const std::string& connect, int requested);
 void RenameTable(sqlite::Connection& connection, Catalog& catalog, int tableId, const std::string& name);
 // A link's connect text and source table.
 void SetLink(sqlite::Connection& connection, Catalog& catalog, int tableId, const std::string& connect,

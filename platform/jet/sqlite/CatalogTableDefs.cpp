@@ -502,6 +502,18 @@ void CheckNameIsFree(const Catalog& catalog, std::string_view name, int exceptTa
         Fail(errObjectExists, "Object '" + std::string(name) + "' already exists.");
 }
 
+int LinkAttributes(const std::string& connect, int requested)
+{
+    // An ODBC source may keep its password; so may a file (one of ours keeps
+    // it in any case). Only a file of ours (a connect text without a format)
+    // can be held for exclusive use: a source gives no exclusive use of one
+    // table, nor does the shared working copy of a file of another format.
+    const bool odbc = AsciiUpper(connect.substr(0, 5)) == "ODBC;";
+    const bool ours = !connect.empty() && connect.front() == ';';
+    return (odbc ? dbAttachedODBC : dbAttachedTable)
+        | (requested & (ours ? dbAttachSavePWD | dbAttachExclusive : dbAttachSavePWD));
+}
+
 void CreateTable(Connection& db, Catalog& catalog, TableInfo table)
 {
     CheckName(table.Name);
@@ -530,10 +542,7 @@ void CreateTable(Connection& db, Catalog& catalog, TableInfo table)
         table.Attributes = 0;
         CreateStorage(db, table);
     } else {
-        // A link to an ODBC source, which may keep its password, or to a
-        // file of ours.
-        const bool odbc = AsciiUpper(table.Connect.substr(0, 5)) == "ODBC;";
-        table.Attributes = odbc ? dbAttachedODBC | (table.Attributes & dbAttachSavePWD) : dbAttachedTable;
+        table.Attributes = LinkAttributes(table.Connect, table.Attributes);
         table.Columns.clear();
         table.Indexes.clear();
     }

@@ -139,6 +139,7 @@ public:
                 table.Connect = Owner.PrepareOdbcLink(table);
             } else if (table.IsLink()) {
                 table.Connect = NormalizedLinkConnect(table.Connect);
+                table.Attributes = catalog::LinkAttributes(table.Connect, table.Attributes);
                 if (table.SourceTable.empty())
                     Raise(3011, "The database engine could not find the object ''.", DatabaseSource);
                 Owner.LinkedTable(table);  // the linked file and table exist and can be read
@@ -390,7 +391,8 @@ void SqliteDatabase::OpenFile(const std::string& path, bool exclusive, bool read
         if (!table.IsLink() || IsOdbcLink(table))  // a source connects when first used
             continue;
         try {
-            LinkSchema(LinkFile(table.Connect), ParseConnect(table.Connect).Value("PWD"));
+            LinkSchema(LinkFile(table.Connect), ParseConnect(table.Connect).Value("PWD"),
+                       (table.Attributes & dbAttachExclusive) != 0);
         } catch (const EngineError&) {
             // The link answers when it is used.
         }
@@ -461,15 +463,18 @@ void SqliteDatabase::SetLockWait(int milliseconds)
         sqlite3_busy_timeout(Db->Handle(), LockWaitMs);
 }
 
-std::string SqliteDatabase::LinkSchema(const std::string& file, const std::string& password)
+std::string SqliteDatabase::LinkSchema(const std::string& file, const std::string& password, bool exclusive)
 {
     const std::string path = AbsolutePath(file);
-    if (const auto found = Links.find(path); found != Links.end())
-        return found->second;
     if (path == FilePath)
         return "main";
-    if (!fs::is_regular_file(path))
+    const auto found = Links.find(path);
+    if (found == Links.end() && !fs::is_regular_file(path))
         Raise(errFileNotFound, "Could not find file '" + path + "'.", DatabaseSource);
+    if (exclusive && !ExclusiveLinks.count(path))
+        ExclusiveLinks[path] = LockFile::Exclusive(path);
+    if (found != Links.end())
+        return found->second;
     if (Db->InTransaction())
         Raise(errInvalidOperation, "Invalid operation. A linked file is first used inside a transaction.",
               DatabaseSource);
@@ -503,7 +508,8 @@ const catalog::TableInfo& SqliteDatabase::LinkedTable(const catalog::TableInfo& 
 {
     if (IsOdbcLink(link))
         return OdbcSource(link.Connect)->Describe(link.SourceTable);
-    const std::string schema = LinkSchema(LinkFile(link.Connect), ParseConnect(link.Connect).Value("PWD"));
+    const std::string schema = LinkSchema(LinkFile(link.Connect), ParseConnect(link.Connect).Value("PWD"),
+                                          (link.Attributes & dbAttachExclusive) != 0);
     if (schema == "main") {
         const catalog::TableInfo* table = Catalog().FindTable(link.SourceTable);
         if (!table || table->IsLink())
@@ -622,6 +628,7 @@ void SqliteDatabase::Close()
         FormatLinks.clear();
         Db.reset();
         Lock.reset();
+        ExclusiveLinks.clear();
         if (failure)
             std::rethrow_exception(failure);
     });

@@ -410,8 +410,10 @@ public:
     std::string TableRef(const catalog::TableInfo& table);
     // The catalog of a linked table's file and the table's entry in it.
     const catalog::TableInfo& LinkedTable(const catalog::TableInfo& link);
-    // Attaches a linked file on first use; 3031 when `password` does not open it.
-    std::string LinkSchema(const std::string& file, const std::string& password = "");
+    // Attaches a linked file on first use; 3031 when `password` does not open
+    // it. `exclusive` (a link made for exclusive use) holds the file so while
+    // this database is open: 3045 when another database has it open.
+    std::string LinkSchema(const std::string& file, const std::string& password = "", bool exclusive = false);
     // Runs an action statement or a stored query's (with parameter values).
     void ExecuteStatement(const std::string& sql, const std::vector<Variant>& parameters);
     RecordsetPtr OpenRecordsetOn(const std::string& sql, const std::string& name, int type, int options, int lockEdits,
@@ -494,6 +496,7 @@ private:
     std::shared_ptr<catalog::Catalog> CatalogData = std::make_shared<catalog::Catalog>();
     std::vector<std::shared_ptr<catalog::Catalog>> RetiredCatalogs;
     std::map<std::string, std::string> Links;  // file -> schema
+    std::map<std::string, std::unique_ptr<LockFile>> ExclusiveLinks;  // file -> its exclusive hold
     std::map<std::string, std::shared_ptr<catalog::Catalog>> LinkCatalogs;  // schema -> its catalog
     std::map<std::string, std::shared_ptr<OdbcDatabase>> OdbcSources;  // connect text -> source
     OdbcTableModule* OdbcTables = nullptr;  // owned by the connection

@@ -435,6 +435,36 @@ TEST_F(TableDefs, LinksReachATableOfAnotherFileOfOurs)
     EXPECT_EQ(ErrorOf([&] { Db->TableDefs().Append(wrong); }), jet::errInputTableNotFound);
 }
 
+// A link keeps the attributes asked for that it can keep: a link to a file
+// of ours the wish to keep its password and exclusive use, which holds that
+// file against every other database while the link's database is open.
+TEST_F(TableDefs, ALinkForExclusiveUseHoldsItsFile)
+{
+    const std::string held = PathOf("held.mdb");
+    auto other = Workspace->CreateDatabase(held, "");
+    other->Execute("CREATE TABLE t (Number LONG)");
+    other->Close();
+    jet::TableDefPtr shared = Db->CreateTableDef("Shared", jet::dbAttachSavePWD, "t", ";DATABASE=" + held);
+    Db->TableDefs().Append(shared);
+    EXPECT_EQ(shared->Attributes(), jet::dbAttachedTable | jet::dbAttachSavePWD);
+    Workspace->OpenDatabase(held)->Close();
+
+    jet::TableDefPtr link = Db->CreateTableDef("Held", jet::dbAttachExclusive | jet::dbAttachSavePWD, "t",
+                                               ";DATABASE=" + held);
+    Db->TableDefs().Append(link);
+    EXPECT_EQ(Db->TableDefs().Item("Held")->Attributes(),
+              jet::dbAttachedTable | jet::dbAttachExclusive | jet::dbAttachSavePWD);
+    EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(held); }), jet::errFileInUse);
+    Db->Execute("INSERT INTO Held (Number) VALUES (1)");
+    Db->Close();
+    Workspace->OpenDatabase(held)->Close();
+
+    // Opened again, the database holds the file again.
+    Db = Workspace->OpenDatabase(PathOf("test.mdb"));
+    EXPECT_EQ(ErrorOf([&] { Workspace->OpenDatabase(held); }), jet::errFileInUse);
+    EXPECT_EQ(Db->OpenRecordset("SELECT Number FROM Shared")->Fields().Item(0)->Value().AsInteger(), 1);
+}
+
 // SQLite attaches ten files to a connection; the eleventh file a database
 // reaches through links is refused with the old engine's error, not a
 // reserved one, and the links made before it keep working.
