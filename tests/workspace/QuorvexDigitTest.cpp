@@ -6,6 +6,7 @@
 #include "tests/support/ConfigFile.h"
 #include "tests/support/ModalAnswers.h"
 
+#include "shapes/MCircle.h"
 #include "shapes/MEllipse.h"
 #include "shapes/MPoint.h"
 #include "shapes/MRect.h"
@@ -333,6 +334,29 @@ TEST_F(QuorvexDigitTest, RelationShownOffersItsConstructionsAndKeepsItsShapes)
     EXPECT_EQ(Form->Selected, foot);
     EXPECT_EQ(point->p1, (TPoint{150, 50})) << "the relation's shapes stay as they were";
     EXPECT_EQ(line->p1, (TPoint{100, 100}));
+}
+
+// A circle of no size, a dot, apart from a circle: the tangents from the dot.
+TEST_F(QuorvexDigitTest, ADotAndACircleOfferTheTangentsFromTheDot)
+{
+    MShape* dot = Form->AddShape(MCircle::Create(Form->ImagePaint->Canvas(), {100, 100, 100, 100}));
+    MShape* circle = Form->AddShape(MCircle::Create(Form->ImagePaint->Canvas(), {120, 90, 140, 110}));
+    dot->selected = circle->selected = true;
+    Form->Document.SetSelectedRelation(MRelation::Create(dot, circle, Form->ImagePaint->Canvas()));
+    Form->ShowRelationValues();
+    ASSERT_EQ(Form->DigitShape, Form->SelectedRelation);
+    EXPECT_EQ(PopupItemsAfterDelete(),
+              (std::vector<std::string>{"-", "Create Circumscribe Line", "Create Inscribe Line"}));
+    EXPECT_TRUE(FormDigit->SBFunction1->isVisible());
+
+    FormDigit->SBFunction1->click();
+    ASSERT_EQ(Form->ShapeList.size(), 4U) << "two tangents";
+    for (MShape* tangent : {Form->ShapeList[2], Form->ShapeList[3]}) {
+        EXPECT_EQ(tangent->GetKind(), KIND_LINE);
+        EXPECT_EQ(tangent->p1, (TPoint{100, 100})) << "from the dot";
+        EXPECT_EQ(tangent->p2.x, 127) << "to its point of contact";
+    }
+    EXPECT_EQ(Form->ShapeList[2]->p2.y + Form->ShapeList[3]->p2.y, 200) << "one either side of the centres' line";
 }
 
 TEST_F(QuorvexDigitTest, ConstructionsActOnlyOnTheShapeShown)
