@@ -183,10 +183,8 @@ bool MCircle::ReadData(MData data)
 {
     const TPoint c = data.point.GetPoint();
     const double r = data.length[0].GetValue();
-    // A radius typed as an exact multiple of the calibration may divide to
-    // just below its whole pixels; the slack keeps the edges on them.
-    const auto edge = [](double v) { return MTool::TruncToInt(MTool::WithTruncationSlack(v)); };
-    bounds = {edge(c.x - r), edge(c.y - r), edge(c.x + r), edge(c.y + r)};
+    bounds = {MTool::TruncToInt(c.x - r), MTool::TruncToInt(c.y - r), MTool::TruncToInt(c.x + r),
+              MTool::TruncToInt(c.y + r)};
     UpdateFromBounds();
     return true;
 }

@@ -175,7 +175,7 @@ bool MCircleCircle::WriteData(MData& data, bool blank) const
 
 bool MCircleCircle::OffersConstructions() const
 {
-    return IsValid() && circleA->GetDiameter() > 0 && circleB->GetDiameter() > 0;
+    return IsValid() && (circleA->GetDiameter() > 0 || circleB->GetDiameter() > 0);
 }
 
 std::vector<std::string> MCircleCircle::GetDeriveCaptions() const

@@ -56,7 +56,8 @@ public:
 
 private:
     double CentreDistance() const;
-    // The constructions offered: none for a circle of no size, which has no
-    // tangents of its own.
+    // The constructions offered: none for two circles of no size, which have
+    // no tangents. With one of no size, a dot, the tangents run from the dot
+    // (the smaller circle, radius 0), or touch the circle at the dot.
     bool OffersConstructions() const;
 };

@@ -9,12 +9,10 @@
 
 namespace {
 
-// An edited coordinate back in pixels, truncated towards zero. A value typed
-// as an exact multiple of the calibration ("0.3" at 0.1 per pixel) divides to
-// just below its whole pixel in binary; the slack keeps it on that pixel.
+// An edited coordinate back in pixels, truncated towards zero.
 int EditedCoordinate(const std::string& edit)
 {
-    return MTool::TruncToInt(MTool::WithTruncationSlack(MRuleTool::GetInstance()->TextToLength(edit)));
+    return MTool::TruncToInt(MRuleTool::GetInstance()->TextToLength(edit));
 }
 
 // An edited text whose pixels stay within reach; an unedited one always is.

@@ -74,16 +74,16 @@ TPoint MPolygon::GetCentroid() const
     return {Saturated(sumX / count), Saturated(sumY / count)};
 }
 
-double MPolygon::EdgeCrossing(TPoint start, TPoint end, double x)
+std::optional<double> MPolygon::EdgeCrossing(TPoint start, TPoint end, double x)
 {
     if (start.x == end.x)
-        return kNoCrossing;
+        return std::nullopt;
     if (start.x == x)
         return start.y;
     if (end.x == x)
         return end.y;
     if ((start.x > x && end.x > x) || (start.x < x && end.x < x))
-        return kNoCrossing;
+        return std::nullopt;
     const std::int64_t dy = std::int64_t(end.y) - start.y;
     const std::int64_t dx = std::int64_t(end.x) - start.x;
     const std::int64_t constant = std::int64_t(start.y) * end.x - std::int64_t(start.x) * end.y;
@@ -104,9 +104,8 @@ void MPolygon::ComputeArea()
     for (double x = lowest->x + 0.5; x < maxX; x += 1.0) {
         crossings.clear();
         ForEachEdge([&](TPoint a, TPoint b) {
-            const double y = EdgeCrossing(a, b, x);
-            if (y != kNoCrossing)
-                crossings.push_back(y);
+            if (const std::optional<double> y = EdgeCrossing(a, b, x))
+                crossings.push_back(*y);
         });
         std::sort(crossings.begin(), crossings.end());
         // Inside between the first and second crossing, the third and fourth, ...

@@ -8,6 +8,7 @@
 #include "shapes/MShape.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 class MPolygon : public MShape {
@@ -24,9 +25,9 @@ public:
     // Recomputes the area on vertical scan lines half a pixel off the columns.
     void ComputeArea();
     double GetArea() const { return area; }
-    // y of the edge on the vertical line x, or kNoCrossing.
-    static double EdgeCrossing(TPoint start, TPoint end, double x);
-    static constexpr double kNoCrossing = -5000.0;
+    // y of the edge on the vertical line x; none for a vertical edge or one
+    // that the line misses.
+    static std::optional<double> EdgeCrossing(TPoint start, TPoint end, double x);
 
     std::string GetTypeName() const override;
     void BuildResults() override;

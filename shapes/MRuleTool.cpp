@@ -3,6 +3,8 @@
 #include "settings/MParam.h"
 #include "shapes/MTool.h"
 
+#include <cmath>
+
 namespace {
 
 // Created on first use and never freed: shapes and forms keep the pointer.
@@ -142,5 +144,11 @@ double MRuleTool::TextToLength(const std::string& text) const
     double value = 0;
     if (!MTool::TextToNumber(text, value))
         return 0;
-    return value / GetScale();
+    const double pixels = value / GetScale();
+    // In binary "0.3" at 0.1 a pixel divides to 2.9999999999999996, so a shape
+    // would truncate or halve and round it one pixel short. Whole and half
+    // pixels are where the shapes' truncating and rounding turn: a quotient
+    // that is one up to rounding error is taken as that exact number.
+    const double halves = std::round(pixels * 2);
+    return std::fabs(pixels * 2 - halves) <= TRUNCATION_SLACK ? halves * 0.5 : pixels;
 }

@@ -61,8 +61,9 @@ public:
     std::string FormatLength(double pixels) const;
     // The calibrated area, then " unit*unit" while units are shown.
     std::string FormatArea(double squarePixels) const;
-    // A typed calibrated value back in pixels; a text that is no number
-    // gives 0.
+    // A typed calibrated value back in pixels, as the number it reads: one
+    // that is a whole or half number of pixels comes back as exactly that.
+    // A text that is no number gives 0.
     double TextToLength(const std::string& text) const;
 
     // The summary export turns units off while it writes its table.

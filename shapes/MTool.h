@@ -45,7 +45,9 @@ inline constexpr int ZOOM_FACTOR = 3;
 // size; a value that is whole in exact arithmetic may come out just below it.
 // Before truncating, such values are moved this far away from zero, so they
 // stay whole while real fractions (5.7, 89.99) are unaffected. Angle tests
-// that must agree with the degree texts (a right angle) use the same slack.
+// that must agree with the degree texts (a right angle) use the same slack,
+// and a typed value this close to a whole or half pixel is taken as exactly
+// that (MRuleTool::TextToLength).
 inline constexpr double TRUNCATION_SLACK = 1e-9;
 
 class MTool {

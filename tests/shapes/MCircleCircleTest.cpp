@@ -232,25 +232,41 @@ TEST_F(MCircleCircleTest, TheCommonChordJoinsTheCrossingPointsBehindTheFirstCent
     }
 }
 
-// A circle of no size has no tangents of its own: nothing is offered, and no
-// construction divides by a zero radius or a zero centre distance.
-TEST_F(MCircleCircleTest, CirclesOfNoSizeOfferNoConstruction)
+// A circle of no size, a dot, lies apart from a circle, on it or inside it.
+// From a dot apart the two tangents to the circle run from the dot to their
+// points of contact (for a dot the outer and the inner tangents are the same
+// lines); a dot on the circle has the one tangent there. Two dots have no
+// tangents at all, and no construction divides by a zero radius or a zero
+// centre distance.
+TEST_F(MCircleCircleTest, ADotAndACircleOfferTheTangentsFromTheDot)
 {
     const struct {
         TPoint c2;
         int d1, d2;
+        std::vector<std::string> captions;
+        const char* first;
+        const char* second;
+        const char* figure;
     } cases[] = {
-        {{30, 0}, 0, 20}, // a dot apart from a circle
-        {{30, 0}, 20, 0},
-        {{10, 0}, 0, 20}, // a dot on the circle
-        {{30, 40}, 0, 0}, // two dots apart
-        {{0, 0}, 0, 0},   // two dots at one place
+        {{30, 0}, 0, 20, {"Create Circumscribe Line", "Create Inscribe Line"},
+         "L(0, 0)-(27, 9) L(0, 0)-(27, -9)", "L(0, 0)-(27, -9) L(0, 0)-(27, 9)", "a dot apart, passed first"},
+        {{30, 0}, 20, 0, {"Create Circumscribe Line", "Create Inscribe Line"},
+         "L(30, 0)-(3, -9) L(30, 0)-(3, 9)", "L(30, 0)-(3, 9) L(30, 0)-(3, -9)", "a dot apart, passed second"},
+        {{10, 0}, 0, 20, {"Create Circumscribe Line", "Create Inscribe Line"}, "L(0, -10)-(0, 10)",
+         "L(0, 10)-(0, -10)", "a dot on the circle: the tangent there"},
+        {{3, 4}, 0, 10, {"Create Circumscribe Line", "Create Inscribe Line"}, "L(4, -3)-(-4, 3)",
+         "L(-4, 3)-(4, -3)", "a dot on the circle along a slant"},
+        {{5, 0}, 0, 20, {}, "", "", "a dot inside the circle"},
+        {{0, 0}, 20, 0, {}, "", "", "a dot at the circle's centre"},
+        {{30, 40}, 0, 0, {}, "", "", "two dots apart"},
+        {{0, 0}, 0, 0, {}, "", "", "two dots at one place"},
     };
     for (const auto& c : cases) {
         SetCircles({0, 0}, c.d1, c.c2, c.d2);
-        EXPECT_TRUE(relation->DeriveCaptions().empty()) << c.c2 << " " << c.d1 << " " << c.d2;
-        for (int index : {1, 2})
-            EXPECT_EQ(Derived(*relation, index), "") << c.c2 << " " << c.d1 << " " << c.d2;
+        EXPECT_EQ(relation->DeriveCaptions(), c.captions) << c.figure;
+        EXPECT_EQ(Derived(*relation, 1), c.first) << c.figure;
+        EXPECT_EQ(Derived(*relation, 2), c.second) << c.figure;
+        EXPECT_EQ(Derived(*relation, 3), "") << c.figure;
     }
 }
 
@@ -260,8 +276,8 @@ TEST_F(MCircleCircleTest, CirclesOfNoSizeOfferNoConstruction)
 TEST_F(MCircleCircleTest, EveryConstructionStaysWithTheCircles)
 {
     const TPoint origin{5000, 5000};
-    for (int d1 : {2, 20, 40})
-        for (int d2 : {2, 20, 40})
+    for (int d1 : {0, 2, 20, 40})
+        for (int d2 : {0, 2, 20, 40})
             for (int dx = 0; dx <= 40; dx += 3)
                 for (int dy : {0, 7}) {
                     SetCircles(origin, d1, {origin.x + dx, origin.y + dy}, d2);

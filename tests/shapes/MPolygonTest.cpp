@@ -4,6 +4,7 @@
 #include "shapes/MPolygon.h"
 
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -28,6 +29,9 @@ TEST_F(MPolygonTest, AreaOfOutlines)
         {"square wound twice: inside twice is outside", {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {20, 0}, {20, 20}, {0, 20}}, 0},
         {"concave", {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}}, 700},
         {"far right of the picture", {{9000, 0}, {9010, 0}, {9010, 10}, {9000, 10}}, 100},
+        // Every y is a crossing, whatever its value.
+        {"top edge on y = -5000", {{0, -5000}, {10, -5000}, {10, -4990}, {0, -4990}}, 100},
+        {"slant edge crossing y = -5000", {{0, -5001}, {1, -4999}, {1, -4990}, {0, -4990}}, 10},
     };
     for (const auto& c : cases) {
         auto polygon = MPolygon::Create(&canvas, c.vertices);
@@ -37,13 +41,14 @@ TEST_F(MPolygonTest, AreaOfOutlines)
 
 TEST_F(MPolygonTest, EdgeCrossings)
 {
-    EXPECT_EQ(MPolygon::EdgeCrossing({5, 0}, {5, 10}, 5.0), MPolygon::kNoCrossing) << "vertical edge";
+    EXPECT_EQ(MPolygon::EdgeCrossing({5, 0}, {5, 10}, 5.0), std::nullopt) << "vertical edge";
     EXPECT_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 0.0), 3.0) << "at the start";
     EXPECT_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 10.0), 7.0) << "at the end";
-    EXPECT_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 10.5), MPolygon::kNoCrossing);
-    EXPECT_EQ(MPolygon::EdgeCrossing({10, 7}, {0, 3}, -0.5), MPolygon::kNoCrossing);
-    EXPECT_DOUBLE_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 2.5), 4.0);
-    EXPECT_DOUBLE_EQ(MPolygon::EdgeCrossing({10, 7}, {0, 3}, 2.5), 4.0);
+    EXPECT_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 10.5), std::nullopt);
+    EXPECT_EQ(MPolygon::EdgeCrossing({10, 7}, {0, 3}, -0.5), std::nullopt);
+    EXPECT_DOUBLE_EQ(MPolygon::EdgeCrossing({0, 3}, {10, 7}, 2.5).value_or(0), 4.0);
+    EXPECT_DOUBLE_EQ(MPolygon::EdgeCrossing({10, 7}, {0, 3}, 2.5).value_or(0), 4.0);
+    EXPECT_EQ(MPolygon::EdgeCrossing({0, -5000}, {10, -5000}, 2.5), -5000.0) << "a crossing like any other";
 }
 
 TEST_F(MPolygonTest, ResultsInPixelsAndMillimetres)

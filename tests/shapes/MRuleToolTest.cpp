@@ -134,6 +134,36 @@ TEST_F(MRuleToolTest, TypedValuesGoBackToPixels)
     EXPECT_EQ(rule->TextToLength("100"), 10.0);
 }
 
+// A typed value is the number it reads: "0.3" at 0.1 mm a pixel divides to
+// 2.9999999999999996 in binary, yet is 3 pixels; whole and half pixels come
+// back exactly, other values as they divide.
+TEST_F(MRuleToolTest, TypedWholeAndHalfPixelsComeBackExactly)
+{
+    const struct {
+        double scale;
+        const char* unit;
+        const char* userUnit;
+        const char* text;
+        double pixels;
+    } cases[] = {
+        {0.1, "mm", "", "0.3", 3},
+        {0.1, "mm", "", "0.7", 7},
+        {0.1, "mm", "", "-0.3", -3},
+        {0.1, "mm", "", "0.15", 1.5},
+        {0.1, "mm", "", "0.35", 3.5},
+        {0.01, "mm", "", "0.29", 29},
+        {0.05, "mm", "", "0.35", 7},
+        {0.001, "mm", "", "2.013", 2013},
+        {0.1, "mm", "um", "300", 3},
+        {0.1, "mm", "", "0.123", 0.123 / 0.1},
+        {0.1, "mm", "", "0.30001", 0.30001 / 0.1},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, c.unit, c.userUnit);
+        EXPECT_EQ(rule->TextToLength(c.text), c.pixels) << c.text << " at " << c.scale;
+    }
+}
+
 TEST(MRuleToolUnits, UnitNamesAndMillimetres)
 {
     const struct {

@@ -1,15 +1,18 @@
 #include "ShapeTestSupport.h"
 
 #include "shapes/MArc.h"
+#include "shapes/MCircle.h"
 #include "shapes/MData.h"
 #include "shapes/MEllipse.h"
 #include "shapes/MLine.h"
+#include "shapes/MPoint.h"
 #include "shapes/MPolygon.h"
 #include "shapes/MRect.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -553,6 +556,88 @@ TEST_F(MShapeTest, RecordsAreWrittenForValidShapesAndReadOnlyWhenEdited)
     shape.valid = false;
     EXPECT_FALSE(shape.ToData(data, false));
     EXPECT_FALSE(data.length[0].IsValid());
+}
+
+// Where a shape rebuilt from a record lies, in pixels: its clicked or
+// computed corners, its box, or its vertices.
+std::string Geometry(const MShape& shape)
+{
+    std::ostringstream text;
+    switch (shape.GetKind()) {
+    case KIND_POINT: text << "P" << shape.p1; break;
+    case KIND_LINE: text << "L" << shape.p1 << "-" << shape.p2; break;
+    case KIND_RECT: text << "R" << shape.p1 << "-" << shape.p2; break;
+    case KIND_CIRCLE: text << "C" << dynamic_cast<const MCircle&>(shape).bounds; break;
+    case KIND_ELLIPSE: text << "E" << dynamic_cast<const MEllipse&>(shape).bounds; break;
+    case KIND_ARC: text << "A" << dynamic_cast<const MArc&>(shape).circleRect << " " << shape.p1 << "-" << shape.p2; break;
+    case KIND_POLYGON:
+        text << "N";
+        for (const TPoint vertex : dynamic_cast<const MPolygon&>(shape).points)
+            text << vertex;
+        break;
+    default: text << "kind " << shape.GetKind();
+    }
+    return text.str();
+}
+
+// A value typed in the calibrated unit is taken as the number it reads, not
+// as its binary quotient: at 0.1 mm a pixel "0.3" divides to
+// 2.9999999999999996 pixels, yet a width of 0.3 mm is 3 pixels, halved by
+// rounding (2) and doubled, so 4 wide. Every kind, every value it takes.
+TEST_F(MShapeTest, EveryKindTakesTypedValuesAsTheNumbersTheyRead)
+{
+    using Make = std::function<std::unique_ptr<MShape>()>;
+    const Make point = [this] { return MPoint::Create(&canvas, 40, 40); };
+    const Make line = [this] { return MLine::Create(&canvas, 0, 0, 40, 0); };
+    const Make rect = [this] { return MRect::Create(&canvas, 0, 0, 40, 40); };
+    const Make circle = [this] { return MCircle::Create(&canvas, {0, 0, 40, 40}); };
+    const Make ellipse = [this] { return MEllipse::Create(&canvas, {0, 0, 40, 40}); };
+    const Make arc = [this] { return MArc::Create(&canvas, {40, 20}, {20, 0}, {0, 20}); };
+    const Make polygon = [this] { return MPolygon::Create(&canvas, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}); };
+    const struct {
+        const Make& make;
+        double scale; // mm a pixel
+        std::array<const char*, 2> point;
+        std::array<const char*, 2> lengths; // nullptr: not typed
+        std::array<const char*, 2> angles;  // counted the other way round on the screen
+        const char* geometry;
+    } cases[] = {
+        {point, 0.1, {"0.3", "0.7"}, {}, {}, "P(3, 7)"},
+        {polygon, 0.1, {"0.3", "0.7"}, {}, {}, "N(-17, -13)(23, -13)(23, 27)(-17, 27)"},
+        // Width and height: 3 and 7 pixels, halved to 2 and 4.
+        {rect, 0.1, {"1", "2"}, {"0.3", "0.7"}, {}, "R(8, 16)-(12, 24)"},
+        {rect, 0.05, {"0.5", "1"}, {"0.15", "0.35"}, {}, "R(8, 16)-(12, 24)"},
+        {rect, 0.01, {"0.1", "0.2"}, {"0.29", "0.07"}, {}, "R(-5, 16)-(25, 24)"},
+        {rect, 0.1, {"1", "2"}, {"0.35", "0.25"}, {}, "R(8, 19)-(12, 21)"}, // between pixels: 1.75 and 1.25
+        // Axes: 3 and 7 pixels, 19 and 23 pixels.
+        {ellipse, 0.1, {"1", "2"}, {"0.3", "0.7"}, {}, "E(8, 16, 12, 24)"},
+        {ellipse, 0.1, {"1", "2"}, {"1.9", "2.3"}, {}, "E(0, 8, 20, 32)"},
+        // Radii: 3 and 3.5 pixels either way of the centre, truncated.
+        {circle, 0.1, {"1", "2"}, {"0.3"}, {}, "C(7, 17, 13, 23)"},
+        {circle, 0.1, {"1", "2"}, {"0.35"}, {}, "C(6, 16, 13, 23)"},
+        // Arcs: the box 3.5 pixels either way, rounded; the ends along the
+        // axes truncated, elsewhere rounded.
+        {arc, 0.1, {"0", "0"}, {"0.35"}, {"0", "90"}, "A(-4, -4, 4, 4) (3, 0)-(0, -3)"},
+        {arc, 0.1, {"0", "0"}, {"0.3"}, {"150", "240"}, "A(-3, -3, 3, 3) (-3, -2)-(-2, 3)"},
+        // Lines: half of 6 pixels either way of the middle.
+        {line, 0.1, {"1", "2"}, {"0.6"}, {"0"}, "L(7, 20)-(13, 20)"},
+        {line, 0.1, {"0", "0"}, {"0.6"}, {"150"}, "L(3, 2)-(-3, -2)"},
+    };
+    for (const auto& c : cases) {
+        Calibrate(c.scale, "mm");
+        const std::unique_ptr<MShape> shape = c.make();
+        MData data;
+        ASSERT_TRUE(shape->ToData(data, false));
+        data.point.SetText(c.point[0], c.point[1]);
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (c.lengths[i])
+                data.length[i].SetText(c.lengths[i]);
+            if (c.angles[i])
+                data.angle[i].SetText(c.angles[i]);
+        }
+        ASSERT_TRUE(shape->FromData(data)) << c.geometry;
+        EXPECT_EQ(Geometry(*shape), c.geometry) << "at " << c.scale << " mm a pixel";
+    }
 }
 
 TEST_F(MShapeTest, OnlyValidShapesOfferDerivations)

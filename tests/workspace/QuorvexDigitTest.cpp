@@ -6,7 +6,10 @@
 #include "tests/support/ConfigFile.h"
 #include "tests/support/ModalAnswers.h"
 
+#include "shapes/MCircle.h"
+#include "shapes/MEllipse.h"
 #include "shapes/MPoint.h"
+#include "shapes/MRect.h"
 #include "shapes/MRelation.h"
 #include "workspace/MDigit.h"
 
@@ -108,6 +111,50 @@ TEST_F(QuorvexDigitTest, TypedLengthAndAngleInMillimetresRebuildTheLine)
     EXPECT_EQ(line->p1, (TPoint{150, 125}));
     EXPECT_EQ(line->p2, (TPoint{150, 75}));
     EXPECT_EQ(Form->Selected->GetResults().back().value, "0.5 mm");
+}
+
+// At 0.1 mm a pixel "0.3" divides to 2.9999999999999996 pixels in binary;
+// typed as a width it is still 3 pixels, halved by rounding and doubled: 4.
+TEST_F(QuorvexDigitTest, TypedWidthsAndHeightsInMillimetresAreTheNumbersTheyRead)
+{
+    Form->Param->SetDouble(OPT_RULE_SCALE, 0.1, false);
+    Form->Param->SetText(OPT_RULE_UNIT, "mm", false);
+    MShape* rect = Form->AddShape(MRect::Create(Form->ImagePaint->Canvas(), 100, 100, 140, 140));
+    rect->selected = false;
+    Input->Click({100, 120});
+    ASSERT_EQ(Form->Selected, rect);
+    EXPECT_EQ(FormDigit->LabelLength1->text(), "Width[mm]");
+
+    Type(FormDigit->EditLength1, "0.3");
+    Type(FormDigit->EditLength2, "0.7");
+    Enter(FormDigit->EditLength2);
+    EXPECT_EQ(rect->p1, (TPoint{118, 116}));
+    EXPECT_EQ(rect->p2, (TPoint{122, 124}));
+    EXPECT_EQ(FormDigit->EditLength1->text(), "0.4") << "refilled from the rebuilt rectangle";
+    EXPECT_EQ(FormDigit->EditLength2->text(), "0.8");
+}
+
+TEST_F(QuorvexDigitTest, TypedPresetEllipseTakesItsAxesAsTheNumbersTheyRead)
+{
+    Form->Param->SetDouble(OPT_RULE_SCALE, 0.1, false);
+    Form->Param->SetText(OPT_RULE_UNIT, "mm", false);
+    ModalAnswers answers({[](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormDigit*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->LabelLength1->text(), "Horizontal Length[mm]");
+        dialog->EditPointX->setText("20");
+        dialog->EditPointY->setText("10");
+        dialog->EditLength1->setText("0.7");
+        dialog->EditLength2->setText("1.9");
+        dialog->BBConfirm->click();
+    }});
+    Form->MenuPresetEllipse->trigger();
+    ASSERT_TRUE(answers.AllAnswered());
+    ASSERT_EQ(Form->ShapeList.size(), 1U);
+    const auto* ellipse = dynamic_cast<const MEllipse*>(Form->ShapeList.back());
+    ASSERT_NE(ellipse, nullptr);
+    const int y = Height() - 100;
+    EXPECT_EQ(ellipse->bounds, (TRect{196, y - 10, 204, y + 10})) << "axes of 7 and 19 pixels, halves rounded";
 }
 
 // Pixels that do not fit the coordinates would wreck the shape (a line's
@@ -287,6 +334,29 @@ TEST_F(QuorvexDigitTest, RelationShownOffersItsConstructionsAndKeepsItsShapes)
     EXPECT_EQ(Form->Selected, foot);
     EXPECT_EQ(point->p1, (TPoint{150, 50})) << "the relation's shapes stay as they were";
     EXPECT_EQ(line->p1, (TPoint{100, 100}));
+}
+
+// A circle of no size, a dot, apart from a circle: the tangents from the dot.
+TEST_F(QuorvexDigitTest, ADotAndACircleOfferTheTangentsFromTheDot)
+{
+    MShape* dot = Form->AddShape(MCircle::Create(Form->ImagePaint->Canvas(), {100, 100, 100, 100}));
+    MShape* circle = Form->AddShape(MCircle::Create(Form->ImagePaint->Canvas(), {120, 90, 140, 110}));
+    dot->selected = circle->selected = true;
+    Form->Document.SetSelectedRelation(MRelation::Create(dot, circle, Form->ImagePaint->Canvas()));
+    Form->ShowRelationValues();
+    ASSERT_EQ(Form->DigitShape, Form->SelectedRelation);
+    EXPECT_EQ(PopupItemsAfterDelete(),
+              (std::vector<std::string>{"-", "Create Circumscribe Line", "Create Inscribe Line"}));
+    EXPECT_TRUE(FormDigit->SBFunction1->isVisible());
+
+    FormDigit->SBFunction1->click();
+    ASSERT_EQ(Form->ShapeList.size(), 4U) << "two tangents";
+    for (MShape* tangent : {Form->ShapeList[2], Form->ShapeList[3]}) {
+        EXPECT_EQ(tangent->GetKind(), KIND_LINE);
+        EXPECT_EQ(tangent->p1, (TPoint{100, 100})) << "from the dot";
+        EXPECT_EQ(tangent->p2.x, 127) << "to its point of contact";
+    }
+    EXPECT_EQ(Form->ShapeList[2]->p2.y + Form->ShapeList[3]->p2.y, 200) << "one either side of the centres' line";
 }
 
 TEST_F(QuorvexDigitTest, ConstructionsActOnlyOnTheShapeShown)
