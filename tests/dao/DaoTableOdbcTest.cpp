@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 using namespace daotest;
 using jettest::Direct;
@@ -143,6 +144,45 @@ TEST_F(DaoTableOdbcTest, ARefreshShowsTheRowsLeftAtTheSource)
         EXPECT_EQ(table.RecNo(), 3) << type;
         table.Close();
     }
+}
+
+// A row appended with the key of a row the table deleted is a new record:
+// the post succeeds, the table counts it and stands on it.
+TEST_F(DaoTableOdbcTest, ARowAppendedWithTheKeyOfADeletedRowIsANewRecord)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        Direct("DELETE FROM config; INSERT INTO config VALUES ('DEFAULT', '551', '2'), ('DEFAULT', '702', '0.5')");
+        TDaoTable& table = TableOn(*Lab, "config", type);
+        table.Open();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(table.Locate("OptionName", jet::Variant("702"), {})) << type;
+            table.Delete();
+            table.Append();
+            table.FieldByName("ConfigName").SetAsString("DEFAULT");
+            table.FieldByName("OptionName").SetAsString("702");
+            table.FieldByName("OptionValue").SetAsString("again " + std::to_string(round));
+            EXPECT_EQ(ErrorOf([&] { table.Post(); }), "") << type;
+            EXPECT_EQ(table.State(), dsBrowse) << type;
+            EXPECT_EQ(table.FieldByName("OptionValue").AsString(), "again " + std::to_string(round)) << type;
+            EXPECT_EQ(table.RecordCount(), 2) << type;
+            EXPECT_EQ(DirectValue("SELECT OptionValue FROM config WHERE OptionName = '702'"),
+                      "again " + std::to_string(round))
+                << type;
+        }
+        table.Close();
+    }
+}
+
+TEST_F(DaoTableOdbcTest, AKeyedTableLoadsBackWhatItSaved)
+{
+    TDaoTable& table = TableOn(*Lab, "config");
+    table.Open();
+    std::stringstream stream;
+    table.SaveToStream(stream);
+    table.LoadFromStream(stream, lmEmptyAppend);
+    EXPECT_EQ(Values(table, "OptionName"), Strings({"551", "702", "Stage"}));
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(DirectValue("SELECT group_concat(OptionValue, '|') FROM config"), "2|0.5|100");
 }
 
 TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)

@@ -708,6 +708,19 @@ std::vector<Variant> OdbcRecordset::InsertedKey(const std::vector<std::size_t>& 
     return key;
 }
 
+std::uint32_t OdbcRecordset::NumberAdded(const std::string& key)
+{
+    // The source took the row, so an entry holding its key names a row that
+    // is gone (deleted through this recordset or by another): the added row
+    // is a record of its own, with a bookmark of its own.
+    if (const auto known = Numbers->ByKey.find(key); known != Numbers->ByKey.end()) {
+        if (const long position = PositionOfId(known->second); position >= 0)
+            RowList->Items[static_cast<std::size_t>(position)].Gone = true;
+        Numbers->ByKey.erase(known);
+    }
+    return Numbers->For(key);
+}
+
 void OdbcRecordset::Update()
 {
     Guarded([&] {
@@ -770,7 +783,7 @@ void OdbcRecordset::Update()
         // The row as the source keeps it now (defaults and numbers applied).
         std::vector<Variant> fresh = key.empty() ? std::vector<Variant>() : FetchRow(key);
         if (!fresh.empty()) {
-            const std::uint32_t id = EditState == dbEditInProgress ? EditId : Numbers->For(KeyText(key));
+            const std::uint32_t id = EditState == dbEditInProgress ? EditId : NumberAdded(KeyText(key));
             const long position = PositionOfId(id);
             OdbcRow* row = position >= 0 ? &RowList->Items[static_cast<std::size_t>(position)] : nullptr;
             if (!row && EditState == dbEditAdd && RecordsetType != dbOpenSnapshot) {

@@ -148,6 +148,8 @@ private:
     void ReadFetched(odbc::Statement& statement, std::vector<Variant>& values) const;
     long PositionOfId(std::uint32_t id) const;
     std::vector<Variant> InsertedKey(const std::vector<std::size_t>& given);
+    // The bookmark number of a row just inserted with that key.
+    std::uint32_t NumberAdded(const std::string& key);
 
     std::shared_ptr<OdbcDatabase> Db;
     std::shared_ptr<const OdbcQuery> Query;

@@ -159,6 +159,30 @@ TEST_F(OdbcRecordset, ADynamicRecordsetFindsRowsAddedAndDeletedElsewhere)
     EXPECT_EQ(keyed->RecordCount(), 4);
 }
 
+// The deleted row's bookmark still names the deleted row; the row added
+// with its key has a bookmark of its own.
+TEST_F(OdbcRecordset, ARowAddedWithTheKeyOfADeletedRowIsARecordOfItsOwn)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        Direct("DELETE FROM config; INSERT INTO config VALUES ('DEFAULT', '551', '2'), ('DEFAULT', '702', '0.5')");
+        jet::RecordsetPtr rs = Db->OpenRecordset("config", type);
+        rs->MoveLast();
+        const jet::Bookmark deleted = rs->Bookmark();
+        rs->Delete();
+        rs->AddNew();
+        rs->Fields().Item("ConfigName")->SetValue(jet::Variant("DEFAULT"));
+        rs->Fields().Item("OptionName")->SetValue(jet::Variant("702"));
+        rs->Fields().Item("OptionValue")->SetValue(jet::Variant("again"));
+        rs->Update();
+        EXPECT_EQ(rs->RecordCount(), 2) << type;
+        rs->SetBookmark(rs->LastModified());
+        EXPECT_EQ(Text(rs, "OptionValue"), "again") << type;
+        EXPECT_NE(rs->Bookmark(), deleted) << type;
+        EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(deleted); }), jet::errRecordDeleted) << type;
+        EXPECT_EQ(ValuesOf(rs, "OptionValue"), Strings({"2", "again"})) << type;
+    }
+}
+
 TEST_F(OdbcRecordset, ATableTypeRecordsetFollowsItsIndexAndSeeks)
 {
     jet::RecordsetPtr rs = Db->OpenRecordset("parts", jet::dbOpenTable);
