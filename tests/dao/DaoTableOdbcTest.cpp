@@ -185,6 +185,35 @@ TEST_F(DaoTableOdbcTest, AKeyedTableLoadsBackWhatItSaved)
     EXPECT_EQ(DirectValue("SELECT group_concat(OptionValue, '|') FROM config"), "2|0.5|100");
 }
 
+// A table-type table keeps the order of its index for the records posted
+// through it, as on a database file.
+TEST_F(DaoTableOdbcTest, ATableTypeTableKeepsItsIndexOrderForPostedRecords)
+{
+    Direct("CREATE TABLE items (Id INTEGER NOT NULL, Name TEXT); CREATE UNIQUE INDEX ById ON items (Id);"
+           "INSERT INTO items VALUES (17, 'q'), (20, 't'), (27, 'z')");
+    TDaoTable& table = TableOn(*Lab, "items", jet::dbOpenTable);
+    table.F_Set_IndexName("ById");
+    table.Open();
+    table.Append();
+    table.FieldByName("Id").SetAsInteger(1);
+    table.FieldByName("Name").SetAsString("a");
+    table.Post();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 1);
+    table.Next();
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 17);
+    table.RefreshData();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 17);
+    table.Last();
+    table.Edit();
+    table.FieldByName("Id").SetAsInteger(18);
+    table.Post();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 18);
+    table.Next();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 20);
+    EXPECT_EQ(Values(table, "Id"), Strings({"1", "17", "18", "20"}));
+}
+
 TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)
 {
     TDaoTable& table = TableOn(*Lab, "parts", jet::dbOpenTable);

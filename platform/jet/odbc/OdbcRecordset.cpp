@@ -799,8 +799,11 @@ void OdbcRecordset::Update()
                 row->Gone = false;
             }
             LastModifiedKey = id;
-            if (Moving())
-                RowsReadAt = Db->Generation();  // the row is where it belongs until the next refresh
+            // A dynamic recordset keeps an added row at its end until the
+            // cache is refreshed; a table-type one reads its rows again in
+            // index order when next asked, with the row in its place.
+            if (RecordsetType == dbOpenDynamic)
+                RowsReadAt = Db->Generation();
         }
         DropPendingEdit();
     });

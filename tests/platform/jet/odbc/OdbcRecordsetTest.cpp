@@ -178,7 +178,11 @@ TEST_F(OdbcRecordset, ARowAddedWithTheKeyOfADeletedRowIsARecordOfItsOwn)
         rs->SetBookmark(rs->LastModified());
         EXPECT_EQ(Text(rs, "OptionValue"), "again") << type;
         EXPECT_NE(rs->Bookmark(), deleted) << type;
-        EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(deleted); }), jet::errRecordDeleted) << type;
+        // A table-type recordset has read its rows again, as on a file: the
+        // deleted row is no longer among them.
+        EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(deleted); }),
+                  type == jet::dbOpenTable ? jet::errNotValidBookmark : jet::errRecordDeleted)
+            << type;
         EXPECT_EQ(ValuesOf(rs, "OptionValue"), Strings({"2", "again"})) << type;
     }
 }
