@@ -5,10 +5,12 @@
 // of an Access database.
 #include "dao/DaoDatabase.h"
 #include "dao/DaoTable.h"
+#include "dao/Daoaddons.h"
 
 #include "DaoTestFixture.h"
 #include "tests/platform/jet/odbc/OdbcFixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -212,6 +214,53 @@ TEST_F(DaoTableOdbcTest, ATableTypeTableKeepsItsIndexOrderForPostedRecords)
     table.Next();
     EXPECT_EQ(table.FieldByName("Id").AsInteger(), 20);
     EXPECT_EQ(Values(table, "Id"), Strings({"1", "17", "18", "20"}));
+}
+
+// The source has no SELECT ... INTO: the engine reads the rows from the
+// source and writes the target itself.
+TEST_F(DaoTableOdbcTest, ATableOfTheSourceExportsToEveryFormat)
+{
+    TDaoTable& table = TableOn(*Lab, "parts");
+    table.Open();
+    const std::string out = Path("out");
+    std::filesystem::create_directory(out);
+    const std::vector<std::pair<std::string, std::function<void()>>> exports = {
+        {out + "/parts.txt", [&] { table.AccessExportToTXT(out + "/parts.txt", false, false); }},
+        {out + "/parts.html", [&] { table.AccessExportToHTML(out + "/parts.html", false, false); }},
+        {out + "/parts.xls", [&] { table.AccessExportToExcel(out + "/parts.xls", "Parts", 8, false, false); }},
+        {out + "/parts.db", [&] { table.AccessExportToParadox(out + "/parts.db", 7, false, false); }},
+        {out + "/base.dbf", [&] { table.AccessExportToDBase(out + "/base.dbf", 4, false, false); }},
+        {out + "/fox.dbf", [&] { table.AccessExportToFoxPro(out + "/fox.dbf", 26, false, false); }},
+    };
+    for (const auto& [file, run] : exports) {
+        EXPECT_EQ(ErrorOf(run), "") << file;
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+    std::ifstream text(out + "/parts.txt", std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+    for (const char* name : {"washer", "bolt", "gear"})
+        EXPECT_NE(written.find(name), std::string::npos) << written;
+
+    // A filtered table exports the records it shows.
+    table.SetFilterText("Price < 1");
+    table.SetFiltered(true);
+    auto access = OpenConfigDatabase(2);
+    EXPECT_EQ(ErrorOf([&] { table.AccessExportToMDB(Path("Config/Config.dat"), "Copied", false, false); }), "");
+    TDaoTable& copied = TableOn(*access, "Copied");
+    copied.Open();
+    EXPECT_EQ(Values(copied, "Name"), Strings({"washer", "bolt"}));
+    EXPECT_EQ(Values(copied, "Price"), Strings({"0.05", "0.4"}));
+}
+
+TEST_F(DaoTableOdbcTest, ATablesStructureIsCopiedAtTheSource)
+{
+    EXPECT_TRUE(CopyTableStructure(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_EQ(DirectValue("SELECT COUNT(*) FROM \"parts copy\""), "0");
+    EXPECT_EQ(DirectValue("SELECT group_concat(name, ',') FROM pragma_table_info('parts copy')"),
+              "Id,Name,Price,Made,Note,Photo");
+    EXPECT_FALSE(CopyTableStructure(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_TRUE(CopyTable(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_EQ(DirectValue("SELECT group_concat(Name, ',') FROM \"parts copy\""), "washer,bolt,gear");
 }
 
 TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)
