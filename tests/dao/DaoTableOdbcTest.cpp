@@ -216,6 +216,38 @@ TEST_F(DaoTableOdbcTest, ATableTypeTableKeepsItsIndexOrderForPostedRecords)
     EXPECT_EQ(Values(table, "Id"), Strings({"1", "17", "18", "20"}));
 }
 
+// Refresh reads the rows again, it does not run the query anew: records
+// appended through a dynaset or a dynamic table stay at its end, as on a
+// database file, also after a rollback.
+TEST_F(DaoTableOdbcTest, RefreshKeepsAppendedRecordsAtTheEnd)
+{
+    Direct("CREATE TABLE items (Id INTEGER PRIMARY KEY, Name TEXT)");
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenDynamic}) {
+        for (const bool rollback : {false, true}) {
+            Direct("DELETE FROM items; INSERT INTO items VALUES (17, 'q'), (20, 't')");
+            TDaoTable& table = TableOn(*Lab, "items", type);
+            table.Open();
+            table.Append();
+            table.FieldByName("Id").SetAsInteger(1);
+            table.FieldByName("Name").SetAsString("a");
+            table.Post();
+            if (rollback) {
+                Lab->StartTransaction();
+                table.First();
+                table.Edit();
+                table.FieldByName("Name").SetAsString("b");
+                table.Post();
+                Lab->Rollback();
+            } else {
+                table.Refresh();
+                EXPECT_EQ(table.FieldByName("Id").AsInteger(), 1) << type;
+            }
+            EXPECT_EQ(Values(table, "Id"), Strings({"17", "20", "1"})) << type << rollback;
+            table.Close();
+        }
+    }
+}
+
 // The source has no SELECT ... INTO: the engine reads the rows from the
 // source and writes the target itself.
 TEST_F(DaoTableOdbcTest, ATableOfTheSourceExportsToEveryFormat)

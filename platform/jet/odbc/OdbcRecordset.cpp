@@ -23,6 +23,27 @@ std::uint32_t DecodeId(const jet::Bookmark& bookmark)
 
 // The SQL the statement of each DBMS that tells the number the source gave
 // the row just inserted; empty when the DBMS is not known here.
+// Whether a statement orders its rows: ORDER BY outside parentheses. A text
+// the tokenizer cannot read counts as ordered (its rows are left as read).
+bool OrdersRows(const std::string& sql)
+{
+    try {
+        const std::vector<sql::Token> tokens = sql::Tokenize(sql);
+        int depth = 0;
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+            const sql::Token& token = tokens[i];
+            if (token.Kind == sql::TokenKind::Operator)
+                depth += token.Text == "(" ? 1 : token.Text == ")" ? -1 : 0;
+            else if (depth == 0 && token.Kind == sql::TokenKind::Identifier && SameName(token.Text, "ORDER")
+                     && tokens[i + 1].Kind == sql::TokenKind::Identifier && SameName(tokens[i + 1].Text, "BY"))
+                return true;
+        }
+        return false;
+    } catch (const EngineError&) {
+        return true;
+    }
+}
+
 std::string IdentityQuery(const std::string& dbms)
 {
     const std::string name = AsciiUpper(dbms);
@@ -79,6 +100,7 @@ RecordsetPtr OpenOdbcRecordset(std::shared_ptr<OdbcDatabase> database, const std
     query->Sql = statement.Sql;
     query->Parameters = parameters;
     query->MaxRecords = maxRecords;
+    query->Ordered = OrdersRows(statement.Sql);
     {
         const auto described = database->NewStatement();
         described->Prepare(statement.Sql);
@@ -240,9 +262,27 @@ void OdbcRecordset::Derive(Rows& rows) const
     }
 }
 
+void OdbcRecordset::KeepOrderMet(Rows& rows) const
+{
+    // A source gives the rows of a query without an order in an order of its
+    // own (a key's, often), where a file's table gives them in the order they
+    // were added: the order the recordset met them stands for that, so that
+    // a row added through it stays at the end on both.
+    std::unordered_map<std::uint32_t, std::size_t> placeOf;
+    for (std::size_t p = 0; p < RowList->Items.size(); ++p)
+        placeOf.emplace(RowList->Items[p].Id, p);
+    const auto place = [&](const OdbcRow& row) {
+        const auto found = placeOf.find(row.Id);
+        return found == placeOf.end() ? placeOf.size() : found->second;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const OdbcRow& a, const OdbcRow& b) { return place(a) < place(b); });
+}
+
 void OdbcRecordset::Rebuild() const
 {
     Rows rows = ReadRows();
+    if (RowList && !Query->Ordered && RecordsetType != dbOpenTable && (Keyed() || Moving()))
+        KeepOrderMet(rows);
     Derive(rows);
     auto list = std::make_shared<OdbcRowList>();
     list->Items = std::move(rows);

@@ -187,6 +187,26 @@ TEST_F(OdbcRecordset, ARowAddedWithTheKeyOfADeletedRowIsARecordOfItsOwn)
     }
 }
 
+// The rows of a query without an order come again in the order the
+// recordset met them, new ones after, as a file's table gives them in the
+// order they were added; an ORDER BY orders them.
+TEST_F(OdbcRecordset, ARequeryKeepsTheOrderOfAQueryWithoutOne)
+{
+    Direct("CREATE TABLE items (Id INTEGER PRIMARY KEY, Name TEXT); INSERT INTO items VALUES (17, 'q'), (20, 't')");
+    for (const char* source : {"items", "SELECT * FROM items", "SELECT * FROM items ORDER BY Id"}) {
+        jet::RecordsetPtr rs = Db->OpenRecordset(source, jet::dbOpenDynaset);
+        rs->AddNew();
+        rs->Fields().Item("Id")->SetValue(jet::Variant(1));
+        rs->Update();
+        Direct("INSERT INTO items VALUES (5, 'e')");
+        rs->Requery();
+        const bool ordered = std::string(source).find("ORDER") != std::string::npos;
+        EXPECT_EQ(ValuesOf(rs, "Id"), ordered ? Strings({"1", "5", "17", "20"}) : Strings({"17", "20", "1", "5"}))
+            << source;
+        Direct("DELETE FROM items WHERE Id < 10");
+    }
+}
+
 TEST_F(OdbcRecordset, ATableTypeRecordsetFollowsItsIndexAndSeeks)
 {
     jet::RecordsetPtr rs = Db->OpenRecordset("parts", jet::dbOpenTable);
