@@ -284,6 +284,19 @@ TEST_F(DaoTableOdbcTest, ATableOfTheSourceExportsToEveryFormat)
     EXPECT_EQ(Values(copied, "Price"), Strings({"0.05", "0.4"}));
 }
 
+TEST_F(DaoTableOdbcTest, AQueryOfTheSourceExports)
+{
+    Table = std::make_unique<TDaoTable>();
+    Table->F_Set_Database(Lab.get());
+    Table->SetSQLText("Select Name, Price From [Parts] Where [Price] < 1");
+    Table->Open();
+    Table->AccessExportToTXT(Path("cheap.txt"), false, false);
+    std::ifstream text(Path("cheap.txt"), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+    EXPECT_NE(written.find("washer"), std::string::npos) << written;
+    EXPECT_EQ(written.find("gear"), std::string::npos) << written;
+}
+
 TEST_F(DaoTableOdbcTest, ATablesStructureIsCopiedAtTheSource)
 {
     EXPECT_TRUE(CopyTableStructure(Lab->DatabaseObject, "parts", "parts copy"));

@@ -42,6 +42,33 @@ std::string WithoutInto(const std::string& text)
     Raise(errSyntax, "Syntax error in query. Incomplete query clause.", DatabaseSource);
 }
 
+// The SELECT with each query of the session it reads (FROM or JOIN [name])
+// written as a subquery of that name, as the source knows no such table.
+std::string WithSessionQueries(const std::string& select, const std::vector<QueryDefPtr>& queries)
+{
+    const std::vector<sql::Token> tokens = sql::Tokenize(select);
+    std::string text = select;
+    for (std::size_t i = tokens.size(); i-- > 1;) {
+        const sql::Token& name = tokens[i];
+        const sql::Token& before = tokens[i - 1];
+        if ((name.Kind != sql::TokenKind::Identifier && name.Kind != sql::TokenKind::Bracketed)
+            || before.Kind != sql::TokenKind::Identifier
+            || (!SameName(before.Text, "FROM") && !SameName(before.Text, "JOIN")))
+            continue;
+        for (const QueryDefPtr& query : queries) {
+            if (!SameName(query->Name(), name.Text))
+                continue;
+            std::string sql = odbc::Trimmed(query->SQL());
+            while (!sql.empty() && sql.back() == ';')
+                sql = odbc::Trimmed(sql.substr(0, sql.size() - 1));
+            const std::size_t length = name.Kind == sql::TokenKind::Bracketed ? name.Text.size() + 2 : name.Text.size();
+            text.replace(name.Offset, length, "(" + sql + ") AS [" + query->Name() + "]");
+            break;
+        }
+    }
+    return text;
+}
+
 // A new table of a database with the fields of the rows: their names, types
 // and sizes, nothing else (a counter's numbers are copied as numbers).
 void MakeTableOf(Database& target, const std::string& name, Recordset& rows)
@@ -60,7 +87,7 @@ void MakeTableOf(Database& target, const std::string& name, Recordset& rows)
 void OdbcDatabase::MakeTable(const std::string& text, const std::vector<Variant>& parameters, const Aliases& aliases)
 {
     const sql::Translation into = sql::TranslateStatement(text, AnyName());
-    const std::string select = WithoutInto(text);
+    const std::string select = WithSessionQueries(WithoutInto(text), SessionQueries);
     const auto openRows = [&] {
         return OpenStatement(select, "", dbOpenForwardOnly, 0, dbReadOnly, parameters, 0, aliases);
     };
