@@ -734,7 +734,7 @@ private:
     {
         catalog::CheckName(newName);
         // The source's names of two indexes of a table differ whatever theirs.
-        if (const catalog::IndexDef* other = table.FindIndex(newName); other && other != &index)
+        if (const catalog::IndexDef* other = table.FindIndex(newName); other && other->Id != index.Id)
             Raise(3284, "Index already exists.", TableDefSource);
         const std::string& from = SourceNameOf(index);
         const std::string to = SourceIndexName(table.Name, newName);

@@ -21,8 +21,6 @@ std::uint32_t DecodeId(const jet::Bookmark& bookmark)
     return id;
 }
 
-// The SQL the statement of each DBMS that tells the number the source gave
-// the row just inserted; empty when the DBMS is not known here.
 // Whether a statement orders its rows: ORDER BY outside parentheses. A text
 // the tokenizer cannot read counts as ordered (its rows are left as read).
 bool OrdersRows(const std::string& sql)
@@ -44,6 +42,8 @@ bool OrdersRows(const std::string& sql)
     }
 }
 
+// The SQL the statement of each DBMS that tells the number the source gave
+// the row just inserted; empty when the DBMS is not known here.
 std::string IdentityQuery(const std::string& dbms)
 {
     const std::string name = AsciiUpper(dbms);
@@ -839,9 +839,9 @@ void OdbcRecordset::Update()
                 row->Gone = false;
             }
             LastModifiedKey = id;
-            // A dynamic recordset keeps an added row at its end until the
-            // cache is refreshed; a table-type one reads its rows again in
-            // index order when next asked, with the row in its place.
+            // A dynamic recordset keeps an added row at its end; a
+            // table-type one reads its rows again in index order when next
+            // asked, with the row in its place.
             if (RecordsetType == dbOpenDynamic)
                 RowsReadAt = Db->Generation();
         }
