@@ -238,6 +238,13 @@ TEST_F(DaoDatabaseOdbcTest, TablesFieldsAndIndexesOfTheSourceAreRenamedWithTheir
     database.RenameTable("Lines", "Rows");
     EXPECT_LT(database.TableNames.IndexOf("Lines"), 0);
     EXPECT_GE(database.TableNames.IndexOf("Rows"), 0);
+    // Its indexes follow it at the source: a new table of the old name has
+    // indexes of the same names.
+    EXPECT_EQ(jettest::DirectValue("SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%.Part'"),
+              "Rows.Part");
+    ASSERT_TRUE(database.CreateTable("Lines", Array({"Part"}), Array({jet::dbText}), Array({20}), Array({4}),
+                                     Array({0})));
+    database.DeleteTable("Lines");
     database.RenameField("Rows", "Part", "Item");
     EXPECT_EQ(Fields(database, "Rows"), "Line 4 | Item 10 20 | Qty 4");
     // SQLite has no ALTER INDEX: the index is made anew under its new name.

@@ -608,6 +608,7 @@ public:
                 catalog::CheckName(name);
                 RunDdl(*Db, "ALTER TABLE " + Quoted(*Db, Table) + " RENAME TO " + Quoted(*Db, name));
                 Db->ForgetTables();
+                RenameIndexesAfter(*Db, name);
                 FieldList.Refresh();
                 IndexList.Refresh();
             }
@@ -763,6 +764,25 @@ private:
             }
             throw;
         }
+    }
+
+    // The indexes the engine named after the table follow its new name, so
+    // that a new table of the old name may have indexes of the same names.
+    // The table is renamed whatever happens here: an index the source
+    // refuses to rename keeps its old name.
+    static void RenameIndexesAfter(OdbcDatabase& db, const std::string& table)
+    {
+        const catalog::TableInfo described = db.Describe(table);
+        for (const catalog::IndexDef& index : described.Indexes) {
+            if (index.SourceName.empty() || index.SourceName == SourceIndexName(described.Name, index.Name))
+                continue;
+            try {
+                RenameIndex(db, described, index, index.Name);
+            } catch (const EngineError&) {
+                // It keeps the name it had.
+            }
+        }
+        db.ForgetDescription(table);
     }
 
     std::vector<FieldPtr> MakeFields()
