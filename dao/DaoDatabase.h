@@ -278,6 +278,11 @@ public:
     bool CreateTable(const std::string& tableName, const jet::Variant& fieldNames, const jet::Variant& fieldTypes,
                      const jet::Variant& fieldSizes, const jet::Variant& fieldIndexes,
                      const jet::Variant& fieldsRequired);
+    // The same, the new definition completed (with indexes) before it is
+    // stored, so that the table is made whole or not at all.
+    bool CreateTable(const std::string& tableName, const jet::Variant& fieldNames, const jet::Variant& fieldTypes,
+                     const jet::Variant& fieldSizes, const jet::Variant& fieldIndexes,
+                     const jet::Variant& fieldsRequired, const std::function<void(const jet::TableDefPtr&)>& complete);
     bool AddFieldsToTable(const std::string& tableName, const jet::Variant& fieldNames,
                           const jet::Variant& fieldTypes, const jet::Variant& fieldSizes,
                           const jet::Variant& fieldIndexes, const jet::Variant& fieldsRequired);

@@ -141,6 +141,14 @@ bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant&
                                const jet::Variant& fieldTypes, const jet::Variant& fieldSizes,
                                const jet::Variant& fieldIndexes, const jet::Variant& fieldsRequired)
 {
+    return CreateTable(tableName, fieldNames, fieldTypes, fieldSizes, fieldIndexes, fieldsRequired, nullptr);
+}
+
+bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant& fieldNames,
+                               const jet::Variant& fieldTypes, const jet::Variant& fieldSizes,
+                               const jet::Variant& fieldIndexes, const jet::Variant& fieldsRequired,
+                               const std::function<void(const jet::TableDefPtr&)>& complete)
+{
     if (!FConnected)
         DatabaseError(msg::E1027);
     if (tableName.empty())
@@ -148,17 +156,31 @@ bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant&
     const std::vector<RequestedField> fields =
         ReadFieldArrays("CreateTable", fieldNames, fieldTypes, fieldSizes, fieldIndexes, fieldsRequired);
     // The definition is appended only when whole: a failure leaves no table.
+    // The required flags go with it, as an ODBC source changes no field it
+    // holds.
     const jet::TableDefPtr tableDef = DatabaseRef().CreateTableDef(tableName);
     AppendFields(tableDef, fields, false, PrimaryKeyName(tableName));
+    for (const RequestedField& requested : fields)
+        if (requested.Required == 1)
+            tableDef->Fields().Item(requested.Name)->SetRequired(true);
+    if (complete)
+        complete(tableDef);
     // The engine appends no definition without fields: a table of none is
     // stored with a stand-in field that goes again, as CreateEmptyTable does.
     if (fields.empty())
         tableDef->Fields().Append(tableDef->CreateField(kStandInField, jet::dbLong, 0));
     DatabaseRef().TableDefs().Append(tableDef);
     RefreshDefinitions();
-    if (fields.empty())
-        DeleteField(tableName, kStandInField);
-    SetRequiredFields(tableName, fields);
+    if (fields.empty()) {
+        // A source that keeps no table without columns refuses: the table goes again.
+        try {
+            DeleteField(tableName, kStandInField);
+        } catch (...) {
+            Quietly([&] { DatabaseRef().TableDefs().Delete(tableName); });
+            Quietly([&] { RefreshDefinitions(); });
+            throw;
+        }
+    }
     RefreshDefinitions();
     return true;
 }

@@ -71,12 +71,20 @@ void TDaoTableManager::BuildTable(bool append)
         required->Put({i}, definition.Required ? 1 : 0);
     }
     const auto variant = [](const std::shared_ptr<jet::SafeArray>& array) { return jet::Variant::FromArray(array); };
-    if (append)
+    if (append) {
         Database->AddFieldsToTable(TableName, variant(names), variant(types), variant(sizes), variant(indexes),
                                    variant(required));
-    else
+    } else if (jet::SameName(Database->DatabaseType(), "ODBC")) {
+        // A source adds no key to a table it holds and names the indexes it
+        // makes later after itself: the table is made with its indexes.
+        Database->CreateTable(TableName, variant(names), variant(types), variant(sizes), variant(indexes),
+                              variant(required), [this](const jet::TableDefPtr& tableDef) { AppendIndexes(tableDef); });
+        Database->RefreshDefinitions();
+        return;
+    } else {
         Database->CreateTable(TableName, variant(names), variant(types), variant(sizes), variant(indexes),
                               variant(required));
+    }
     CreateIndex();
 }
 
@@ -85,8 +93,12 @@ void TDaoTableManager::CreateIndex()
     if (IndexDefs().Count() == 0)
         return;
     CheckStatus();
-    const jet::TableDefPtr tableDef = Database->DatabaseObject->TableDefs().Item(TableName);
+    AppendIndexes(Database->DatabaseObject->TableDefs().Item(TableName));
+    Database->RefreshDefinitions();
+}
 
+void TDaoTableManager::AppendIndexes(const jet::TableDefPtr& tableDef)
+{
     bool hasPrimary = false;
     std::string primaryName;
     for (const TIndexDef& definition : IndexDefs())
@@ -129,5 +141,4 @@ void TDaoTableManager::CreateIndex()
         AppendIndexFields(*index, definition.Fields);
         tableDef->Indexes().Append(index);
     }
-    Database->RefreshDefinitions();
 }

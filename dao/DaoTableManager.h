@@ -47,6 +47,8 @@ public:
 
 private:
     void BuildTable(bool append);
+    // The indexes of IndexDefs appended to a table definition, stored or new.
+    void AppendIndexes(const jet::TableDefPtr& tableDef);
 
     TDummyDataset FDummyDataset;
 };

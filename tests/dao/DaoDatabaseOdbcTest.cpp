@@ -3,6 +3,7 @@
 // transactions, links to a source's tables, and a source that is not there.
 #include "dao/DaoDatabase.h"
 #include "dao/Daoapi.h"
+#include "dao/DaoTableManager.h"
 
 #include "DaoTestFixture.h"
 #include "SchemaText.h"
@@ -178,6 +179,51 @@ TEST_F(DaoDatabaseOdbcTest, TableDefinitionsChangeTheSourceThroughItsOwnDdl)
     EXPECT_EQ(jettest::DirectValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Orders'"), "0");
 }
 
+// A table is made at the source whole, with its required flags, or not at
+// all.
+TEST_F(DaoDatabaseOdbcTest, ATableIsMadeAtTheSourceWholeOrNotAtAll)
+{
+    auto component = OdbcDatabase("LabData");
+    component->Open();
+    TDaoDatabase& database = *component;
+    const jet::Variant empty = jet::Variant::FromArray(jet::SafeArray::Vector(jet::varVariant, 0, -1));
+    EXPECT_THROW(database.CreateTable("NoFields", empty, empty, empty, empty, empty), std::exception);
+    EXPECT_EQ(jettest::DirectValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'NoFields'"), "0");
+    EXPECT_LT(database.TableNames.IndexOf("NoFields"), 0);
+
+    ASSERT_TRUE(database.CreateTable("Notes", Array({"Id", "Text"}), Array({jet::dbLong, jet::dbText}),
+                                     Array({0, 20}), Array({1, 0}), Array({0, 1})));
+    EXPECT_EQ(Fields(database, "Notes"), "Id 4 | Text 10 20 required");
+}
+
+TEST_F(DaoDatabaseOdbcTest, TheTableManagerMakesASourcesTableWithItsRequiredFieldsAndIndexes)
+{
+    auto component = OdbcDatabase("LabData");
+    component->Open();
+    for (const char* table : {"Samples", "Probes"}) {
+        TDaoTableManager manager(component.get());
+        manager.TableName = table;
+        manager.FieldDefs().Add("Id", ftInteger, 0, true);
+        manager.FieldDefs().Add("Name", ftString, 30, true);
+        manager.FieldDefs().Add("Code", ftString, 8);
+        manager.IndexDefs().AddIndexDef("PK", "Id", ixPrimary | ixUnique);
+        manager.IndexDefs().AddIndexDef("ByCode", "Code", ixUnique);
+        EXPECT_NO_THROW(manager.CreateTable()) << table;
+        EXPECT_EQ(Fields(*component, table), "Id 4 required | Name 10 30 required | Code 10 8") << table;
+        // The key as the source names it; the other indexes as asked for.
+        EXPECT_EQ(Indexes(*component, table), "sqlite_autoindex_0:PU:Id ByCode:U:Code") << table;
+    }
+    EXPECT_THROW(component->DatabaseObject->Execute("INSERT INTO Samples (Id) VALUES (1)"), jet::EngineError);
+
+    // A definition the source refuses leaves no table.
+    TDaoTableManager manager(component.get());
+    manager.TableName = "Broken";
+    manager.FieldDefs().Add("Id", ftInteger, 0, true);
+    manager.IndexDefs().AddIndexDef("By[Id", "Id", ixUnique);
+    EXPECT_THROW(manager.CreateTable(), std::exception);
+    EXPECT_EQ(jettest::DirectValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Broken'"), "0");
+}
+
 TEST_F(DaoDatabaseOdbcTest, TablesFieldsAndIndexesOfTheSourceAreRenamedWithTheirRows)
 {
     auto component = OdbcDatabase("LabData");
@@ -192,13 +238,23 @@ TEST_F(DaoDatabaseOdbcTest, TablesFieldsAndIndexesOfTheSourceAreRenamedWithTheir
     database.RenameTable("Lines", "Rows");
     EXPECT_LT(database.TableNames.IndexOf("Lines"), 0);
     EXPECT_GE(database.TableNames.IndexOf("Rows"), 0);
+    // Its indexes follow it at the source: a new table of the old name has
+    // indexes of the same names.
+    EXPECT_EQ(jettest::DirectValue("SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%.Part'"),
+              "Rows.Part");
+    ASSERT_TRUE(database.CreateTable("Lines", Array({"Part"}), Array({jet::dbText}), Array({20}), Array({4}),
+                                     Array({0})));
+    database.DeleteTable("Lines");
     database.RenameField("Rows", "Part", "Item");
     EXPECT_EQ(Fields(database, "Rows"), "Line 4 | Item 10 20 | Qty 4");
     // SQLite has no ALTER INDEX: the index is made anew under its new name.
     database.RenameIndex("Rows", "Part", "ByItem");
     EXPECT_EQ(Indexes(database, "Rows"), key + ":PU:Line ByItem::Item");
     EXPECT_EQ(jettest::DirectValue("SELECT Line || Item || Qty FROM Rows"), "1screw40");
-    EXPECT_EQ(jettest::DirectValue("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Part', 'ByItem')"), "1");
+    // Its name at the source is the table's and its own.
+    EXPECT_EQ(jettest::DirectValue("SELECT group_concat(name) FROM sqlite_master WHERE name IN ('Lines.Part', "
+                                   "'Rows.ByItem')"),
+              "Rows.ByItem");
 
     // Refused renames are the source's errors and change nothing.
     struct Case {
@@ -221,8 +277,8 @@ TEST_F(DaoDatabaseOdbcTest, TablesFieldsAndIndexesOfTheSourceAreRenamedWithTheir
     // An index another program made keeps its condition and collation.
     jettest::Direct("CREATE UNIQUE INDEX ByNote ON Rows (Item COLLATE NOCASE) WHERE Qty > 0");
     database.RenameIndex("Rows", "ByNote", "CaseBlind");
-    EXPECT_EQ(jettest::DirectValue("SELECT sql FROM sqlite_master WHERE name IN ('ByNote', 'CaseBlind')"),
-              "CREATE UNIQUE INDEX \"CaseBlind\" ON Rows (Item COLLATE NOCASE) WHERE Qty > 0");
+    EXPECT_EQ(jettest::DirectValue("SELECT sql FROM sqlite_master WHERE name IN ('ByNote', 'Rows.CaseBlind')"),
+              "CREATE UNIQUE INDEX \"Rows.CaseBlind\" ON Rows (Item COLLATE NOCASE) WHERE Qty > 0");
 
     // What no common DDL changes: a field's definition once it is there.
     EXPECT_EQ(jettest::ErrorOf([&] {

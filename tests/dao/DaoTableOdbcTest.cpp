@@ -5,12 +5,15 @@
 // of an Access database.
 #include "dao/DaoDatabase.h"
 #include "dao/DaoTable.h"
+#include "dao/Daoaddons.h"
 
 #include "DaoTestFixture.h"
 #include "tests/platform/jet/odbc/OdbcFixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 using namespace daotest;
 using jettest::Direct;
@@ -143,6 +146,166 @@ TEST_F(DaoTableOdbcTest, ARefreshShowsTheRowsLeftAtTheSource)
         EXPECT_EQ(table.RecNo(), 3) << type;
         table.Close();
     }
+}
+
+// A row appended with the key of a row the table deleted is a new record:
+// the post succeeds, the table counts it and stands on it.
+TEST_F(DaoTableOdbcTest, ARowAppendedWithTheKeyOfADeletedRowIsANewRecord)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        Direct("DELETE FROM config; INSERT INTO config VALUES ('DEFAULT', '551', '2'), ('DEFAULT', '702', '0.5')");
+        TDaoTable& table = TableOn(*Lab, "config", type);
+        table.Open();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(table.Locate("OptionName", jet::Variant("702"), {})) << type;
+            table.Delete();
+            table.Append();
+            table.FieldByName("ConfigName").SetAsString("DEFAULT");
+            table.FieldByName("OptionName").SetAsString("702");
+            table.FieldByName("OptionValue").SetAsString("again " + std::to_string(round));
+            EXPECT_EQ(ErrorOf([&] { table.Post(); }), "") << type;
+            EXPECT_EQ(table.State(), dsBrowse) << type;
+            EXPECT_EQ(table.FieldByName("OptionValue").AsString(), "again " + std::to_string(round)) << type;
+            EXPECT_EQ(table.RecordCount(), 2) << type;
+            EXPECT_EQ(DirectValue("SELECT OptionValue FROM config WHERE OptionName = '702'"),
+                      "again " + std::to_string(round))
+                << type;
+        }
+        table.Close();
+    }
+}
+
+TEST_F(DaoTableOdbcTest, AKeyedTableLoadsBackWhatItSaved)
+{
+    TDaoTable& table = TableOn(*Lab, "config");
+    table.Open();
+    std::stringstream stream;
+    table.SaveToStream(stream);
+    table.LoadFromStream(stream, lmEmptyAppend);
+    EXPECT_EQ(Values(table, "OptionName"), Strings({"551", "702", "Stage"}));
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(DirectValue("SELECT group_concat(OptionValue, '|') FROM config"), "2|0.5|100");
+}
+
+// A table-type table keeps the order of its index for the records posted
+// through it, as on a database file.
+TEST_F(DaoTableOdbcTest, ATableTypeTableKeepsItsIndexOrderForPostedRecords)
+{
+    Direct("CREATE TABLE items (Id INTEGER NOT NULL, Name TEXT); CREATE UNIQUE INDEX ById ON items (Id);"
+           "INSERT INTO items VALUES (17, 'q'), (20, 't'), (27, 'z')");
+    TDaoTable& table = TableOn(*Lab, "items", jet::dbOpenTable);
+    table.F_Set_IndexName("ById");
+    table.Open();
+    table.Append();
+    table.FieldByName("Id").SetAsInteger(1);
+    table.FieldByName("Name").SetAsString("a");
+    table.Post();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 1);
+    table.Next();
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 17);
+    table.RefreshData();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 17);
+    table.Last();
+    table.Edit();
+    table.FieldByName("Id").SetAsInteger(18);
+    table.Post();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 18);
+    table.Next();
+    EXPECT_EQ(table.FieldByName("Id").AsInteger(), 20);
+    EXPECT_EQ(Values(table, "Id"), Strings({"1", "17", "18", "20"}));
+}
+
+// Refresh reads the rows again, it does not run the query anew: records
+// appended through a dynaset or a dynamic table stay at its end, as on a
+// database file, also after a rollback.
+TEST_F(DaoTableOdbcTest, RefreshKeepsAppendedRecordsAtTheEnd)
+{
+    Direct("CREATE TABLE items (Id INTEGER PRIMARY KEY, Name TEXT)");
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenDynamic}) {
+        for (const bool rollback : {false, true}) {
+            Direct("DELETE FROM items; INSERT INTO items VALUES (17, 'q'), (20, 't')");
+            TDaoTable& table = TableOn(*Lab, "items", type);
+            table.Open();
+            table.Append();
+            table.FieldByName("Id").SetAsInteger(1);
+            table.FieldByName("Name").SetAsString("a");
+            table.Post();
+            if (rollback) {
+                Lab->StartTransaction();
+                table.First();
+                table.Edit();
+                table.FieldByName("Name").SetAsString("b");
+                table.Post();
+                Lab->Rollback();
+            } else {
+                table.Refresh();
+                EXPECT_EQ(table.FieldByName("Id").AsInteger(), 1) << type;
+            }
+            EXPECT_EQ(Values(table, "Id"), Strings({"17", "20", "1"})) << type << rollback;
+            table.Close();
+        }
+    }
+}
+
+// The source has no SELECT ... INTO: the engine reads the rows from the
+// source and writes the target itself.
+TEST_F(DaoTableOdbcTest, ATableOfTheSourceExportsToEveryFormat)
+{
+    TDaoTable& table = TableOn(*Lab, "parts");
+    table.Open();
+    const std::string out = Path("out");
+    std::filesystem::create_directory(out);
+    const std::vector<std::pair<std::string, std::function<void()>>> exports = {
+        {out + "/parts.txt", [&] { table.AccessExportToTXT(out + "/parts.txt", false, false); }},
+        {out + "/parts.html", [&] { table.AccessExportToHTML(out + "/parts.html", false, false); }},
+        {out + "/parts.xls", [&] { table.AccessExportToExcel(out + "/parts.xls", "Parts", 8, false, false); }},
+        {out + "/parts.db", [&] { table.AccessExportToParadox(out + "/parts.db", 7, false, false); }},
+        {out + "/base.dbf", [&] { table.AccessExportToDBase(out + "/base.dbf", 4, false, false); }},
+        {out + "/fox.dbf", [&] { table.AccessExportToFoxPro(out + "/fox.dbf", 26, false, false); }},
+    };
+    for (const auto& [file, run] : exports) {
+        EXPECT_EQ(ErrorOf(run), "") << file;
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+    std::ifstream text(out + "/parts.txt", std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+    for (const char* name : {"washer", "bolt", "gear"})
+        EXPECT_NE(written.find(name), std::string::npos) << written;
+
+    // A filtered table exports the records it shows.
+    table.SetFilterText("Price < 1");
+    table.SetFiltered(true);
+    auto access = OpenConfigDatabase(2);
+    EXPECT_EQ(ErrorOf([&] { table.AccessExportToMDB(Path("Config/Config.dat"), "Copied", false, false); }), "");
+    TDaoTable& copied = TableOn(*access, "Copied");
+    copied.Open();
+    EXPECT_EQ(Values(copied, "Name"), Strings({"washer", "bolt"}));
+    EXPECT_EQ(Values(copied, "Price"), Strings({"0.05", "0.4"}));
+}
+
+TEST_F(DaoTableOdbcTest, AQueryOfTheSourceExports)
+{
+    Table = std::make_unique<TDaoTable>();
+    Table->F_Set_Database(Lab.get());
+    Table->SetSQLText("Select Name, Price From [Parts] Where [Price] < 1");
+    Table->Open();
+    Table->AccessExportToTXT(Path("cheap.txt"), false, false);
+    std::ifstream text(Path("cheap.txt"), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+    EXPECT_NE(written.find("washer"), std::string::npos) << written;
+    EXPECT_EQ(written.find("gear"), std::string::npos) << written;
+}
+
+TEST_F(DaoTableOdbcTest, ATablesStructureIsCopiedAtTheSource)
+{
+    EXPECT_TRUE(CopyTableStructure(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_EQ(DirectValue("SELECT COUNT(*) FROM \"parts copy\""), "0");
+    EXPECT_EQ(DirectValue("SELECT group_concat(name, ',') FROM pragma_table_info('parts copy')"),
+              "Id,Name,Price,Made,Note,Photo");
+    EXPECT_FALSE(CopyTableStructure(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_TRUE(CopyTable(Lab->DatabaseObject, "parts", "parts copy"));
+    EXPECT_EQ(DirectValue("SELECT group_concat(Name, ',') FROM \"parts copy\""), "washer,bolt,gear");
 }
 
 TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)

@@ -380,6 +380,10 @@ void OdbcDatabase::ExecuteStatement(const std::string& text, const std::vector<V
     const odbc::OdbcStatement statement = Translate(text, passThrough, aliases);
     if (!passThrough && statement.Kind == sql::StatementKind::Select)
         Raise(errCannotExecuteSelect, "Cannot execute a select query.", DatabaseSource);
+    if (!passThrough && statement.Kind == sql::StatementKind::SelectInto) {
+        MakeTable(text, parameters, aliases);
+        return;
+    }
     if (ReadOnly)
         Raise(errReadOnly, "Cannot update. Database or object is read-only.", DatabaseSource);
     const std::vector<Variant> values = MarkerValues(statement, parameters);

@@ -130,6 +130,9 @@ public:
     void ForgetQueryDef(const std::string& name);
 
 private:
+    // SELECT ... INTO, run by the engine (OdbcMakeTable.cpp).
+    void MakeTable(const std::string& text, const std::vector<Variant>& parameters, const Aliases& aliases);
+
     class TableDefCollection;
     class QueryDefCollection;
 

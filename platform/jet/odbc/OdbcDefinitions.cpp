@@ -466,13 +466,36 @@ std::string IndexColumnsSql(OdbcDatabase& database, const std::vector<std::pair<
     return "(" + sql + ")";
 }
 
+// Index names are one namespace for the whole database at some sources
+// (SQLite, PostgreSQL): an index the engine makes is named "table.index"
+// there, which no index of another table is, as the engine's names hold no
+// ".". The definitions know it by the part after the last ".".
+std::string SourceIndexName(const std::string& table, const std::string& index)
+{
+    return table + "." + index;
+}
+
+std::string IndexNameOf(const std::string& sourceName)
+{
+    const std::size_t dot = sourceName.rfind('.');
+    return dot == std::string::npos || dot + 1 == sourceName.size() ? sourceName : sourceName.substr(dot + 1);
+}
+
+// The source's name of an index the definitions know.
+const std::string& SourceNameOf(const catalog::IndexDef& index)
+{
+    return index.SourceName.empty() ? index.Name : index.SourceName;
+}
+
 // A key on a table that is there becomes a unique index: not every source
 // can add a primary key to a table it holds.
 std::string CreateIndexSql(OdbcDatabase& database, const std::string& table, const Index& index,
                            const std::vector<std::pair<std::string, bool>>& fields)
 {
+    catalog::CheckName(index.Name());
     return std::string(index.Unique() || index.Primary() ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-        + Quoted(database, index.Name()) + " ON " + Quoted(database, table) + " " + IndexColumnsSql(database, fields);
+        + Quoted(database, SourceIndexName(table, index.Name())) + " ON " + Quoted(database, table) + " "
+        + IndexColumnsSql(database, fields);
 }
 
 // The statement that made an index of an SQLite source, naming `to`
@@ -585,6 +608,7 @@ public:
                 catalog::CheckName(name);
                 RunDdl(*Db, "ALTER TABLE " + Quoted(*Db, Table) + " RENAME TO " + Quoted(*Db, name));
                 Db->ForgetTables();
+                RenameIndexesAfter(*Db, name);
                 FieldList.Refresh();
                 IndexList.Refresh();
             }
@@ -697,23 +721,30 @@ private:
     }
     void DropIndex(const std::string& name)
     {
+        const catalog::IndexDef* index = Db->Describe(Table).FindIndex(name);
+        const std::string stored = index ? SourceNameOf(*index) : name;
         // MySQL and MariaDB name the table of the index; the others do not.
         const bool named = IsDbms(*Db, "MYSQL") || IsDbms(*Db, "MARIADB");
-        RunDdl(*Db, "DROP INDEX " + Quoted(*Db, name) + (named ? " ON " + Quoted(*Db, Table) : ""));
+        RunDdl(*Db, "DROP INDEX " + Quoted(*Db, stored) + (named ? " ON " + Quoted(*Db, Table) : ""));
     }
 
     // A source without ALTER INDEX ... RENAME gets the index anew under the
     // new name before the old one goes, so that a failure leaves the old.
     static void RenameIndex(OdbcDatabase& db, const catalog::TableInfo& table, const catalog::IndexDef& index,
-                            const std::string& to)
+                            const std::string& newName)
     {
-        catalog::CheckName(to);
+        catalog::CheckName(newName);
+        // The source's names of two indexes of a table differ whatever theirs.
+        if (const catalog::IndexDef* other = table.FindIndex(newName); other && other->Id != index.Id)
+            Raise(3284, "Index already exists.", TableDefSource);
+        const std::string& from = SourceNameOf(index);
+        const std::string to = SourceIndexName(table.Name, newName);
         if (IsDbms(db, "POSTGRES"))
-            return RunDdl(db, "ALTER INDEX " + Quoted(db, index.Name) + " RENAME TO " + Quoted(db, to));
+            return RunDdl(db, "ALTER INDEX " + Quoted(db, from) + " RENAME TO " + Quoted(db, to));
         if (IsDbms(db, "MYSQL") || IsDbms(db, "MARIADB"))
-            return RunDdl(db, "ALTER TABLE " + Quoted(db, table.Name) + " RENAME INDEX " + Quoted(db, index.Name)
+            return RunDdl(db, "ALTER TABLE " + Quoted(db, table.Name) + " RENAME INDEX " + Quoted(db, from)
                                   + " TO " + Quoted(db, to));
-        std::string create = IsDbms(db, "SQLITE") ? SqliteIndexSqlNamed(db, index.Name, to) : "";
+        std::string create = IsDbms(db, "SQLITE") ? SqliteIndexSqlNamed(db, from, to) : "";
         if (create.empty()) {
             std::vector<std::pair<std::string, bool>> fields;
             for (const catalog::IndexColumn& member : index.Columns)
@@ -724,7 +755,7 @@ private:
         }
         RunDdl(db, create);
         try {
-            RunDdl(db, "DROP INDEX " + Quoted(db, index.Name));
+            RunDdl(db, "DROP INDEX " + Quoted(db, from));
         } catch (...) {
             try {
                 RunDdl(db, "DROP INDEX " + Quoted(db, to));
@@ -733,6 +764,25 @@ private:
             }
             throw;
         }
+    }
+
+    // The indexes the engine named after the table follow its new name, so
+    // that a new table of the old name may have indexes of the same names.
+    // The table is renamed whatever happens here: an index the source
+    // refuses to rename keeps its old name.
+    static void RenameIndexesAfter(OdbcDatabase& db, const std::string& table)
+    {
+        const catalog::TableInfo described = db.Describe(table);
+        for (const catalog::IndexDef& index : described.Indexes) {
+            if (index.SourceName.empty() || index.SourceName == SourceIndexName(described.Name, index.Name))
+                continue;
+            try {
+                RenameIndex(db, described, index, index.Name);
+            } catch (const EngineError&) {
+                // It keeps the name it had.
+            }
+        }
+        db.ForgetDescription(table);
     }
 
     std::vector<FieldPtr> MakeFields()
@@ -969,7 +1019,9 @@ catalog::TableInfo DescribeOdbcTable(OdbcDatabase& database, const std::string& 
         for (const std::string& name : order) {
             catalog::IndexDef index;
             index.Id = static_cast<int>(info.Indexes.size()) + 1;
-            index.Name = name;
+            index.Name = IndexNameOf(name);
+            if (index.Name != name)
+                index.SourceName = name;
             index.Unique = unique[name];
             for (const auto& [position, member] : columnsOf[name])
                 index.Columns.push_back(member);

@@ -21,6 +21,27 @@ std::uint32_t DecodeId(const jet::Bookmark& bookmark)
     return id;
 }
 
+// Whether a statement orders its rows: ORDER BY outside parentheses. A text
+// the tokenizer cannot read counts as ordered (its rows are left as read).
+bool OrdersRows(const std::string& sql)
+{
+    try {
+        const std::vector<sql::Token> tokens = sql::Tokenize(sql);
+        int depth = 0;
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+            const sql::Token& token = tokens[i];
+            if (token.Kind == sql::TokenKind::Operator)
+                depth += token.Text == "(" ? 1 : token.Text == ")" ? -1 : 0;
+            else if (depth == 0 && token.Kind == sql::TokenKind::Identifier && SameName(token.Text, "ORDER")
+                     && tokens[i + 1].Kind == sql::TokenKind::Identifier && SameName(tokens[i + 1].Text, "BY"))
+                return true;
+        }
+        return false;
+    } catch (const EngineError&) {
+        return true;
+    }
+}
+
 // The SQL the statement of each DBMS that tells the number the source gave
 // the row just inserted; empty when the DBMS is not known here.
 std::string IdentityQuery(const std::string& dbms)
@@ -79,6 +100,7 @@ RecordsetPtr OpenOdbcRecordset(std::shared_ptr<OdbcDatabase> database, const std
     query->Sql = statement.Sql;
     query->Parameters = parameters;
     query->MaxRecords = maxRecords;
+    query->Ordered = OrdersRows(statement.Sql);
     {
         const auto described = database->NewStatement();
         described->Prepare(statement.Sql);
@@ -240,9 +262,27 @@ void OdbcRecordset::Derive(Rows& rows) const
     }
 }
 
+void OdbcRecordset::KeepOrderMet(Rows& rows) const
+{
+    // A source gives the rows of a query without an order in an order of its
+    // own (a key's, often), where a file's table gives them in the order they
+    // were added: the order the recordset met them stands for that, so that
+    // a row added through it stays at the end on both.
+    std::unordered_map<std::uint32_t, std::size_t> placeOf;
+    for (std::size_t p = 0; p < RowList->Items.size(); ++p)
+        placeOf.emplace(RowList->Items[p].Id, p);
+    const auto place = [&](const OdbcRow& row) {
+        const auto found = placeOf.find(row.Id);
+        return found == placeOf.end() ? placeOf.size() : found->second;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const OdbcRow& a, const OdbcRow& b) { return place(a) < place(b); });
+}
+
 void OdbcRecordset::Rebuild() const
 {
     Rows rows = ReadRows();
+    if (RowList && !Query->Ordered && RecordsetType != dbOpenTable && (Keyed() || Moving()))
+        KeepOrderMet(rows);
     Derive(rows);
     auto list = std::make_shared<OdbcRowList>();
     list->Items = std::move(rows);
@@ -708,6 +748,19 @@ std::vector<Variant> OdbcRecordset::InsertedKey(const std::vector<std::size_t>& 
     return key;
 }
 
+std::uint32_t OdbcRecordset::NumberAdded(const std::string& key)
+{
+    // The source took the row, so an entry holding its key names a row that
+    // is gone (deleted through this recordset or by another): the added row
+    // is a record of its own, with a bookmark of its own.
+    if (const auto known = Numbers->ByKey.find(key); known != Numbers->ByKey.end()) {
+        if (const long position = PositionOfId(known->second); position >= 0)
+            RowList->Items[static_cast<std::size_t>(position)].Gone = true;
+        Numbers->ByKey.erase(known);
+    }
+    return Numbers->For(key);
+}
+
 void OdbcRecordset::Update()
 {
     Guarded([&] {
@@ -770,7 +823,7 @@ void OdbcRecordset::Update()
         // The row as the source keeps it now (defaults and numbers applied).
         std::vector<Variant> fresh = key.empty() ? std::vector<Variant>() : FetchRow(key);
         if (!fresh.empty()) {
-            const std::uint32_t id = EditState == dbEditInProgress ? EditId : Numbers->For(KeyText(key));
+            const std::uint32_t id = EditState == dbEditInProgress ? EditId : NumberAdded(KeyText(key));
             const long position = PositionOfId(id);
             OdbcRow* row = position >= 0 ? &RowList->Items[static_cast<std::size_t>(position)] : nullptr;
             if (!row && EditState == dbEditAdd && RecordsetType != dbOpenSnapshot) {
@@ -786,8 +839,11 @@ void OdbcRecordset::Update()
                 row->Gone = false;
             }
             LastModifiedKey = id;
-            if (Moving())
-                RowsReadAt = Db->Generation();  // the row is where it belongs until the next refresh
+            // A dynamic recordset keeps an added row at its end; a
+            // table-type one reads its rows again in index order when next
+            // asked, with the row in its place.
+            if (RecordsetType == dbOpenDynamic)
+                RowsReadAt = Db->Generation();
         }
         DropPendingEdit();
     });

@@ -45,6 +45,7 @@ struct OdbcQuery {
     std::vector<FieldInfo> Fields;
     std::vector<SQLSMALLINT> SqlTypes; // the source's type of each field
     std::vector<std::size_t> KeyFields;  // the fields that name a row; empty: read-only
+    bool Ordered = true;               // its SQL orders the rows (ORDER BY)
 };
 
 struct OdbcRow {
@@ -133,6 +134,9 @@ private:
     Rows ReadRows() const;
     // Applies Filter and Sort of the recordsets this one was opened from.
     void Derive(Rows& rows) const;
+    // Rows read again by a query without an order: those held before keep
+    // their order, new ones follow.
+    void KeepOrderMet(Rows& rows) const;
     void Rebuild() const;
     // The row at a position, read again by key when stale (3167 when it is
     // gone); TryRow answers null instead.
@@ -148,6 +152,8 @@ private:
     void ReadFetched(odbc::Statement& statement, std::vector<Variant>& values) const;
     long PositionOfId(std::uint32_t id) const;
     std::vector<Variant> InsertedKey(const std::vector<std::size_t>& given);
+    // The bookmark number of a row just inserted with that key.
+    std::uint32_t NumberAdded(const std::string& key);
 
     std::shared_ptr<OdbcDatabase> Db;
     std::shared_ptr<const OdbcQuery> Query;

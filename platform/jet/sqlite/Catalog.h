@@ -70,6 +70,7 @@ struct IndexDef {
     bool Primary = false;
     bool Unique = false;
     std::vector<IndexColumn> Columns;
+    std::string SourceName;  // an ODBC source's own name for it, where that differs
 };
 
 struct TableInfo {

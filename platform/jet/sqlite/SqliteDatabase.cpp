@@ -865,31 +865,15 @@ catalog::TableInfo SqliteDatabase::ResultTable(sqlite::Statement& statement, con
 
 void SqliteDatabase::SelectInto(const sql::Translation& translation, const std::vector<Variant>& parameters)
 {
-    if (translation.HasIn) {
-        std::string format = translation.IntoFormat;
-        const std::size_t semicolon = format.find(';');
-        const std::string formatName = semicolon == std::string::npos ? format : format.substr(0, semicolon);
-        if (!formatName.empty() || translation.IntoDatabase.empty()) {
-            std::shared_ptr<InstallableFormat> writer = FindInstallableFormat(formatName);
-            if (!writer)
-                RaiseNotSupported("The installable format '" + formatName + "'");
-            // Its working copy writes a workbook the program has open
-            // whole, without a sheet an export added beside it.
-            if (FormatStore::HasWorkbookCopy(translation.IntoDatabase))
-                Raise(errFileInUse,
-                      "Could not use '" + translation.IntoDatabase
-                          + "'; file already in use. (It is open as a database in this program.)",
-                      DatabaseSource);
-            ExportTarget target{translation.IntoTable, translation.IntoDatabase, formatName, format, {}};
-            RecordsetOptions settings;
-            settings.Type = dbOpenForwardOnly;
-            settings.LockEdits = dbReadOnly;
-            RecordsetPtr rows = OpenQueryRecordset(shared_from_this(), translation.Sql, "", translation, parameters,
-                                                   settings);
-            Affected = writer->Export(target, *rows);
-            rows->Close();
-            return;
-        }
+    const std::optional<long> exported = ExportToFormat(translation, [&] {
+        RecordsetOptions settings;
+        settings.Type = dbOpenForwardOnly;
+        settings.LockEdits = dbReadOnly;
+        return OpenQueryRecordset(shared_from_this(), translation.Sql, "", translation, parameters, settings);
+    });
+    if (exported) {
+        Affected = *exported;
+        return;
     }
     if (!translation.IntoDatabase.empty() && AbsolutePath(translation.IntoDatabase) != FilePath) {
         CopyInto(AbsolutePath(translation.IntoDatabase), translation, parameters);

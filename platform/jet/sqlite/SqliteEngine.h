@@ -32,6 +32,7 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -177,6 +178,11 @@ protected:
 extern const std::string DatabaseSource;
 // 3078: no table or query of that name.
 [[noreturn]] void TableNotFound(const std::string& name);
+// A make-table statement whose target is a file of an installable format:
+// the format's writer writes the rows (opened when the target has been
+// checked) and the answer is how many it wrote. Nothing when the target is
+// a table of a database.
+std::optional<long> ExportToFormat(const sql::Translation& translation, const std::function<RecordsetPtr()>& openRows);
 
 // What the databases of both backends share (BackendDatabase.cpp): the
 // workspace a database is open in and the levels of its transactions it

@@ -113,12 +113,13 @@ TEST_F(OdbcDatabase, ARenamedIndexOfSqliteKeepsItsConditionWhateverItsNamesForm)
         loose->Indexes().Item(0)->SetName("Renamed");
         EXPECT_EQ(DirectValue("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'"
                               " AND tbl_name = 'loose'"),
-                  "Renamed")
+                  "loose.Renamed")
             << form;
-        const std::string sql = DirectValue("SELECT sql FROM sqlite_master WHERE name = 'Renamed'");
-        EXPECT_NE(sql.find("\"Renamed\""), std::string::npos) << sql;
+        EXPECT_EQ(loose->Indexes().Item(0)->Name(), "Renamed");
+        const std::string sql = DirectValue("SELECT sql FROM sqlite_master WHERE name = 'loose.Renamed'");
+        EXPECT_NE(sql.find("\"loose.Renamed\""), std::string::npos) << sql;
         EXPECT_NE(sql.find("Word > 'a'"), std::string::npos) << sql;
-        Direct("DROP INDEX Renamed");
+        Direct("DROP INDEX \"loose.Renamed\"");
     }
 }
 

@@ -159,6 +159,54 @@ TEST_F(OdbcRecordset, ADynamicRecordsetFindsRowsAddedAndDeletedElsewhere)
     EXPECT_EQ(keyed->RecordCount(), 4);
 }
 
+// The deleted row's bookmark still names the deleted row; the row added
+// with its key has a bookmark of its own.
+TEST_F(OdbcRecordset, ARowAddedWithTheKeyOfADeletedRowIsARecordOfItsOwn)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        Direct("DELETE FROM config; INSERT INTO config VALUES ('DEFAULT', '551', '2'), ('DEFAULT', '702', '0.5')");
+        jet::RecordsetPtr rs = Db->OpenRecordset("config", type);
+        rs->MoveLast();
+        const jet::Bookmark deleted = rs->Bookmark();
+        rs->Delete();
+        rs->AddNew();
+        rs->Fields().Item("ConfigName")->SetValue(jet::Variant("DEFAULT"));
+        rs->Fields().Item("OptionName")->SetValue(jet::Variant("702"));
+        rs->Fields().Item("OptionValue")->SetValue(jet::Variant("again"));
+        rs->Update();
+        EXPECT_EQ(rs->RecordCount(), 2) << type;
+        rs->SetBookmark(rs->LastModified());
+        EXPECT_EQ(Text(rs, "OptionValue"), "again") << type;
+        EXPECT_NE(rs->Bookmark(), deleted) << type;
+        // A table-type recordset has read its rows again, as on a file: the
+        // deleted row is no longer among them.
+        EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(deleted); }),
+                  type == jet::dbOpenTable ? jet::errNotValidBookmark : jet::errRecordDeleted)
+            << type;
+        EXPECT_EQ(ValuesOf(rs, "OptionValue"), Strings({"2", "again"})) << type;
+    }
+}
+
+// The rows of a query without an order come again in the order the
+// recordset met them, new ones after, as a file's table gives them in the
+// order they were added; an ORDER BY orders them.
+TEST_F(OdbcRecordset, ARequeryKeepsTheOrderOfAQueryWithoutOne)
+{
+    Direct("CREATE TABLE items (Id INTEGER PRIMARY KEY, Name TEXT); INSERT INTO items VALUES (17, 'q'), (20, 't')");
+    for (const char* source : {"items", "SELECT * FROM items", "SELECT * FROM items ORDER BY Id"}) {
+        jet::RecordsetPtr rs = Db->OpenRecordset(source, jet::dbOpenDynaset);
+        rs->AddNew();
+        rs->Fields().Item("Id")->SetValue(jet::Variant(1));
+        rs->Update();
+        Direct("INSERT INTO items VALUES (5, 'e')");
+        rs->Requery();
+        const bool ordered = std::string(source).find("ORDER") != std::string::npos;
+        EXPECT_EQ(ValuesOf(rs, "Id"), ordered ? Strings({"1", "5", "17", "20"}) : Strings({"17", "20", "1", "5"}))
+            << source;
+        Direct("DELETE FROM items WHERE Id < 10");
+    }
+}
+
 TEST_F(OdbcRecordset, ATableTypeRecordsetFollowsItsIndexAndSeeks)
 {
     jet::RecordsetPtr rs = Db->OpenRecordset("parts", jet::dbOpenTable);
