@@ -77,3 +77,28 @@ void PlaceAtScreenCentre(QWidget* window)
     window->setGeometry(
         QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
 }
+
+QPoint ShiftInside(const QRect& frame, const QRect& area)
+{
+    // Along one axis: back from the far edge first, then the near edge wins.
+    const auto shift = [](int start, int length, int areaStart, int areaLength) {
+        int moved = start;
+        if (moved + length > areaStart + areaLength)
+            moved = areaStart + areaLength - length;
+        if (moved < areaStart)
+            moved = areaStart;
+        return moved - start;
+    };
+    return {shift(frame.x(), frame.width(), area.x(), area.width()),
+            shift(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QPoint shift = ShiftInside(window->frameGeometry(), screen->availableGeometry());
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
+}
