@@ -21,8 +21,9 @@ TSize UnpackSize(int packed)
 std::string SizeText(TSize size) { return std::to_string(size.cx) + " x " + std::to_string(size.cy); }
 
 bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std::vector<std::string>& names,
-                 std::string& deviceName)
+                 std::string& deviceName, std::string& refused)
 {
+    refused.clear();
     QVariant list;
     if (grabber.GetDeviceNames(list) < 0)
         return false;
@@ -48,8 +49,11 @@ bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std
     if (deviceName.empty() && combo.count() > 0)
         deviceName = combo.currentText().toStdString();
     // The control starts on its first device.
-    if (!deviceName.empty() && selection != 0)
-        grabber.SetDevice(QString::fromStdString(deviceName));
+    if (!deviceName.empty() && selection != 0 && grabber.SetDevice(QString::fromStdString(deviceName)) < 0) {
+        refused = deviceName;
+        combo.setCurrentIndex(0);
+        deviceName = combo.currentText().toStdString();
+    }
     return true;
 }
 
@@ -70,16 +74,20 @@ void ClearFormats(QComboBox& combo, std::map<std::string, int>& formats)
     combo.clear();
 }
 
-bool TakePickedDevice(TVideoSampleGrab& grabber, const QComboBox& devices, std::string& deviceName,
-                      QComboBox& formatCombo, std::map<std::string, int>& formats)
+int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, QComboBox& formatCombo,
+                     std::map<std::string, int>& formats)
 {
     const std::string text = devices.currentText().toStdString();
     if (text.empty() || text == deviceName)
-        return false;
+        return DEVICE_UNCHANGED;
+    if (grabber.SetDevice(QString::fromStdString(text)) < 0) {
+        const QSignalBlocker blocker(devices);
+        devices.setCurrentIndex(devices.findText(QString::fromStdString(deviceName), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        return DEVICE_REFUSED;
+    }
     deviceName = text;
-    grabber.SetDevice(QString::fromStdString(text));
     ClearFormats(formatCombo, formats);
-    return true;
+    return DEVICE_TAKEN;
 }
 
 int TakePickedFormat(TVideoSampleGrab& grabber, const QComboBox& combo, const std::map<std::string, int>& formats,

@@ -176,10 +176,14 @@ void TFormGrab::FormShow()
     }
     // A control that cannot list its devices is of no use: nothing may be
     // chosen or grabbed until the next show tries again.
-    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName)) {
+    std::string refused;
+    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName, refused)) {
         SetState(GRAB_STATE_IDLE);
         return;
     }
+    // The next start opens the device that works.
+    if (!refused.empty())
+        Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
     capture::ApplySavedFrameSize(*Grabber, *Param, FrameSize);
     for (int i = 0; i < int(AmpRanges.size()); ++i)
         Grabber->GetVideoAmp(i, AmpRanges[i]);
@@ -203,6 +207,8 @@ void TFormGrab::FormShow()
     EditHeight->setText(QString::number(option));
 
     SetState(GRAB_STATE_PREVIEW);
+    if (!refused.empty())
+        SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, refused));
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
@@ -372,8 +378,17 @@ void TFormGrab::LayoutCross()
 
 void TFormGrab::ComboBoxDevicesChange()
 {
-    if (!capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats))
+    const std::string picked = ComboBoxDevices->currentText().toStdString();
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats);
+    if (result == capture::DEVICE_UNCHANGED)
         return;
+    if (result == capture::DEVICE_REFUSED) {
+        // The device in use goes on as it was.
+        if (State == GRAB_STATE_PREVIEW)
+            Grabber->StartPreview();
+        SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, picked));
+        return;
+    }
     Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
     if (State == GRAB_STATE_PREVIEW) {
         Grabber->StopPreview();

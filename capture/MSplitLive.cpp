@@ -71,7 +71,8 @@ void TFormSplitLive::FormShow()
     }
     // A control that cannot list its devices is of no use; the next show
     // tries again.
-    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName)) {
+    std::string refused;
+    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName, refused)) {
         SetState(SPLIT_LIVE_STATE_IDLE);
         return;
     }
@@ -81,6 +82,8 @@ void TFormSplitLive::FormShow()
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
     LayoutView();
+    if (!refused.empty())
+        ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, refused)));
 }
 
 void TFormSplitLive::SetState(int state)
@@ -119,8 +122,17 @@ void TFormSplitLive::BuildFormatList(bool useSaved)
 
 void TFormSplitLive::ComboBoxDevicesChange()
 {
-    if (!capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats))
+    const std::string picked = ComboBoxDevices->currentText().toStdString();
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats);
+    if (result == capture::DEVICE_UNCHANGED)
         return;
+    if (result == capture::DEVICE_REFUSED) {
+        // The device in use goes on as it was.
+        if (State == SPLIT_LIVE_STATE_PREVIEW)
+            Grabber->StartPreview();
+        ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, picked)));
+        return;
+    }
     if (State == SPLIT_LIVE_STATE_PREVIEW) {
         Grabber->StopPreview();
         if (Grabber->StartPreview() >= 0) {

@@ -216,6 +216,10 @@ bool TSyntheticVideo::OpenDevice(const std::string& name)
         SetError("There is no synthetic camera \"" + name + "\"");
         return false;
     }
+    if (found->Unavailable) {
+        SetError("The synthetic camera \"" + name + "\" is in use by another program");
+        return false;
+    }
     CloseDevice();
     device_ = &*found;
     frameSize_ = device_->Sizes.Default;

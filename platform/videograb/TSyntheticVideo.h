@@ -36,6 +36,8 @@ struct TSyntheticControl {
 
 struct TSyntheticDevice {
     std::string Name;
+    // Listed, but opening it fails, as a camera another program holds.
+    bool Unavailable = false;
     TVideoSizes Sizes{{640, 480}, {160, 120}, {1280, 960}};
     // Brightness, contrast, hue, saturation.
     std::array<TSyntheticControl, AMP_COUNT> Controls{

@@ -51,7 +51,8 @@ public:
     // when the devices cannot be listed.
     virtual bool ListDevices(std::vector<std::string>& names) = 0;
     // Closes the device in use and opens the named one; its frame size
-    // becomes its default.
+    // becomes its default. When the named one cannot be opened, the device
+    // in use stays open.
     virtual bool OpenDevice(const std::string& name) = 0;
     virtual void CloseDevice() = 0;
     virtual bool IsOpen() const = 0;

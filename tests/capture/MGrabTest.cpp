@@ -168,6 +168,44 @@ TEST_F(CaptureTest, ChoosingADeviceOrSizeIsRememberedAndRestartsThePreview)
     EXPECT_EQ(*Log, (platform::TCallLog{"SetFrameSize 400x300", "StopStreaming", "StartStreaming 400x300"}));
 }
 
+// The microscope is listed but another program holds it.
+TEST_F(CaptureTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChosen)
+{
+    Setup.Devices[1].Unavailable = true;
+    Start();
+    TFormGrab& form = ShowGrab();
+    Pick(form.ComboBoxFormats, "320 x 240");
+    Log->clear();
+
+    Pick(form.ComboBoxDevices, "Synthetic Microscope");
+    EXPECT_EQ(Status(1), "Cannot open the capture device \"Synthetic Microscope\"");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera");
+    EXPECT_EQ(form.DeviceName, "Synthetic Camera");
+    EXPECT_EQ(StoredValues().count("301"), 0u) << "the device in use was never changed";
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
+    EXPECT_TRUE(Video().IsStreaming()) << "the preview goes on";
+    EXPECT_TRUE(Logged("StartStreaming 320x240")) << "at the size chosen";
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "320 x 240") << "the sizes of the device in use";
+
+    Pick(form.ComboBoxDevices, "Synthetic Microscope");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera") << "asked again, refused again";
+}
+
+// A previous run stored the microscope; this time it cannot be opened.
+TEST_F(CaptureTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
+{
+    Setup.Devices[1].Unavailable = true;
+    Start({{OPT_GRAB_DEVICE, "Synthetic Microscope"}});
+    TFormGrab& form = ShowGrab();
+    EXPECT_EQ(Status(1), "Cannot open the capture device \"Synthetic Microscope\"");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera");
+    EXPECT_EQ(form.DeviceName, "Synthetic Camera");
+    EXPECT_EQ(StoredValues().at("301"), "Synthetic Camera") << "the next start opens the device that works";
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
+    EXPECT_TRUE(Video().IsStreaming());
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "640 x 480(default)");
+}
+
 // The view's inner area is made 400 x 300 for the layout tests.
 void FixRoom(TFormGrab& form, int width = 400, int height = 300)
 {
