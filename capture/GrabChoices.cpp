@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace capture {
 
 int PackSize(TSize size) { return MTool::PackPoint({size.cx, size.cy}); }
@@ -88,6 +90,28 @@ int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string&
     deviceName = text;
     ClearFormats(formatCombo, formats);
     return DEVICE_TAKEN;
+}
+
+bool TakeGrantedSize(const TVideoSampleGrab& grabber, QComboBox& combo, std::map<std::string, int>& formats,
+                     TSize& frameSize)
+{
+    const TSize granted = grabber.StreamSize();
+    if (granted.cx < 1 || granted.cy < 1 || granted == frameSize)
+        return false;
+    frameSize = granted;
+    const int packed = PackSize(granted);
+    const auto listed = std::find_if(formats.begin(), formats.end(),
+                                     [packed](const auto& format) { return format.second == packed; });
+    const QSignalBlocker blocker(combo);
+    if (listed != formats.end()) {
+        combo.setCurrentIndex(combo.findText(QString::fromStdString(listed->first), Qt::MatchExactly));
+        return true;
+    }
+    const std::string text = SizeText(granted);
+    formats.emplace(text, packed);
+    combo.addItem(QString::fromStdString(text));
+    combo.setCurrentIndex(combo.count() - 1);
+    return true;
 }
 
 int TakePickedFormat(TVideoSampleGrab& grabber, const QComboBox& combo, const std::map<std::string, int>& formats,

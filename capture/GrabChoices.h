@@ -47,6 +47,14 @@ void BuildFormatList(TVideoSampleGrab& grabber, MParam& param, bool useSaved, QC
 
 void ClearFormats(QComboBox& combo, std::map<std::string, int>& formats);
 
+// The size the device granted the running preview, when it is another than
+// `frameSize`, becomes `frameSize` and is selected in the format list (added
+// to it when the list lacks it): a device without the size asked for
+// streams the nearest it has, and the picture is shown and grabbed at that
+// size. False when nothing changes.
+bool TakeGrantedSize(const TVideoSampleGrab& grabber, QComboBox& combo, std::map<std::string, int>& formats,
+                     TSize& frameSize);
+
 // What became of a device the operator picked.
 inline constexpr int DEVICE_UNCHANGED = 0; // the device in use was picked again
 inline constexpr int DEVICE_TAKEN = 1;     // the control uses the picked device now

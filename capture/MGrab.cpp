@@ -212,7 +212,8 @@ void TFormGrab::FormShow()
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
-    LayoutView();
+    if (!FollowGrantedSize())
+        LayoutView();
 }
 
 void TFormGrab::ApplyLanguage()
@@ -268,6 +269,7 @@ void TFormGrab::SetState(int state)
             CheckBoxStretch->setEnabled(false);
         } else {
             Grabber->show();
+            FollowGrantedSize();
         }
         break;
     case GRAB_STATE_STILL:
@@ -295,6 +297,14 @@ void TFormGrab::SetState(int state)
 void TFormGrab::BuildFormatList(bool useSaved)
 {
     capture::BuildFormatList(*Grabber, *Param, useSaved, *ComboBoxFormats, Formats, FrameSize);
+}
+
+bool TFormGrab::FollowGrantedSize()
+{
+    if (!capture::TakeGrantedSize(*Grabber, *ComboBoxFormats, Formats, FrameSize))
+        return false;
+    LayoutView();
+    return true;
 }
 
 QWidget* TFormGrab::LayoutTarget() const
@@ -394,7 +404,8 @@ void TFormGrab::ComboBoxDevicesChange()
         Grabber->StopPreview();
         if (Grabber->StartPreview() >= 0) {
             BuildFormatList(false);
-            LayoutView();
+            if (!FollowGrantedSize())
+                LayoutView();
         }
     }
 }
@@ -408,7 +419,8 @@ void TFormGrab::ComboBoxFormatsChange()
     if (State == GRAB_STATE_PREVIEW) {
         Grabber->StopPreview();
         LayoutView();
-        Grabber->StartPreview();
+        if (Grabber->StartPreview() >= 0)
+            FollowGrantedSize();
     } else {
         LayoutView();
     }

@@ -81,6 +81,7 @@ void TFormSplitLive::FormShow()
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
+    FollowGrantedSize();
     LayoutView();
     if (!refused.empty())
         ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, refused)));
@@ -120,6 +121,11 @@ void TFormSplitLive::BuildFormatList(bool useSaved)
     capture::BuildFormatList(*Grabber, *Param, useSaved, *ComboBoxFormats, Formats, FrameSize);
 }
 
+void TFormSplitLive::FollowGrantedSize()
+{
+    capture::TakeGrantedSize(*Grabber, *ComboBoxFormats, Formats, FrameSize);
+}
+
 void TFormSplitLive::ComboBoxDevicesChange()
 {
     const std::string picked = ComboBoxDevices->currentText().toStdString();
@@ -137,6 +143,7 @@ void TFormSplitLive::ComboBoxDevicesChange()
         Grabber->StopPreview();
         if (Grabber->StartPreview() >= 0) {
             BuildFormatList(false);
+            FollowGrantedSize();
             LayoutView();
         }
     }
@@ -148,8 +155,9 @@ void TFormSplitLive::ComboBoxFormatsChange()
         return;
     if (State == SPLIT_LIVE_STATE_PREVIEW) {
         Grabber->StopPreview();
+        if (Grabber->StartPreview() >= 0)
+            FollowGrantedSize();
         LayoutView();
-        Grabber->StartPreview();
     } else {
         LayoutView();
     }

@@ -68,6 +68,9 @@ public:
     virtual bool WriteControl(int property, int value, int& current) = 0;
 
     virtual bool StartStreaming() = 0;
+    // The size of the frames streamed since the last StartStreaming: the
+    // size the device granted, which may differ from the one asked for.
+    virtual TSize StreamSize() const = 0;
     // Never fails; stopping a device that has gone away only frees buffers.
     virtual void StopStreaming() = 0;
 

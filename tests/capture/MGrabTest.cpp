@@ -206,6 +206,34 @@ TEST_F(CaptureTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
     EXPECT_EQ(form.ComboBoxFormats->currentText(), "640 x 480(default)");
 }
 
+// A camera of 640 x 480, 1280 x 720 and 1920 x 1080: the list steps by the
+// smallest size and so offers 1280 x 960, which the camera answers with the
+// nearest size it has.
+TEST_F(CaptureTest, ASizeTheDeviceDoesNotGrantIsShownAndGrabbedAtTheSizeItGrants)
+{
+    Setup.Devices[0].Sizes = {{640, 480}, {640, 480}, {1920, 1080}};
+    Setup.Devices[0].Granted = {{640, 480}, {1280, 720}, {1920, 1080}};
+    Start({{OPT_GRAB_STRETCH, "1"}});
+    TFormGrab& form = ShowGrab();
+    EXPECT_EQ(Items(form.ComboBoxFormats), (std::vector<std::string>{"640 x 480(default)", "1280 x 960", "1920 x 1080"}));
+
+    Pick(form.ComboBoxFormats, "1280 x 960");
+    EXPECT_TRUE(Logged("StartStreaming 1280x720"));
+    EXPECT_EQ(form.FrameSize, (TSize{1280, 720}));
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "1280 x 720") << "the list says what is streamed";
+    EXPECT_EQ(form.Grabber->size(), QSize(1280, 720)) << "real size is the frame's own";
+    GrabFrame();
+    EXPECT_EQ(BmpSize(TFormGrab::GrabFile), QSize(1280, 720));
+    EXPECT_EQ(form.ImageGrab->size(), QSize(1280, 720));
+
+    // A size the list already holds is selected.
+    form.BBPreview->click();
+    Pick(form.ComboBoxFormats, "1920 x 1080");
+    Pick(form.ComboBoxFormats, "640 x 480(default)");
+    EXPECT_EQ(form.FrameSize, (TSize{640, 480}));
+    EXPECT_EQ(Items(form.ComboBoxFormats).size(), 4u);
+}
+
 // The view's inner area is made 400 x 300 for the layout tests.
 void FixRoom(TFormGrab& form, int width = 400, int height = 300)
 {
