@@ -76,20 +76,30 @@ void ClearFormats(QComboBox& combo, std::map<std::string, int>& formats)
     combo.clear();
 }
 
-int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, QComboBox& formatCombo,
-                     std::map<std::string, int>& formats)
+int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, TSize frameSize,
+                     bool preview, QComboBox& formatCombo, std::map<std::string, int>& formats)
 {
     const std::string text = devices.currentText().toStdString();
     if (text.empty() || text == deviceName)
         return DEVICE_UNCHANGED;
-    if (grabber.SetDevice(QString::fromStdString(text)) < 0) {
-        const QSignalBlocker blocker(devices);
-        devices.setCurrentIndex(devices.findText(QString::fromStdString(deviceName), Qt::MatchExactly | Qt::MatchCaseSensitive));
-        return DEVICE_REFUSED;
+    // Setting the device stops the preview.
+    const bool opened = grabber.SetDevice(QString::fromStdString(text)) >= 0;
+    if (opened && (!preview || grabber.StartPreview() >= 0)) {
+        deviceName = text;
+        ClearFormats(formatCombo, formats);
+        return DEVICE_TAKEN;
     }
-    deviceName = text;
-    ClearFormats(formatCombo, formats);
-    return DEVICE_TAKEN;
+    // The device in use, which a device that failed to open never left.
+    if (opened) {
+        grabber.SetDevice(QString::fromStdString(deviceName));
+        if (frameSize.cx > 0 && frameSize.cy > 0)
+            grabber.SetVideoSize(PackSize(frameSize));
+    }
+    if (preview)
+        grabber.StartPreview();
+    const QSignalBlocker blocker(devices);
+    devices.setCurrentIndex(devices.findText(QString::fromStdString(deviceName), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return DEVICE_REFUSED;
 }
 
 bool TakeGrantedSize(const TVideoSampleGrab& grabber, QComboBox& combo, std::map<std::string, int>& formats,

@@ -61,12 +61,13 @@ inline constexpr int DEVICE_TAKEN = 1;     // the control uses the picked device
 inline constexpr int DEVICE_REFUSED = 2;   // the control could not open it and keeps the device in use
 
 // The device the operator picked in `devices`, when it is another than
-// `deviceName`, becomes `deviceName` and the control's device, and the
-// format list is emptied for its sizes. When the control cannot open it,
-// the device in use stays, selected again in `devices`, with its sizes;
-// the control's preview is stopped either way.
-int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, QComboBox& formatCombo,
-                     std::map<std::string, int>& formats);
+// `deviceName`, becomes `deviceName` and the control's device, with the
+// preview started on it when `preview`, and the format list is emptied for
+// its sizes. When the control cannot open it, or it will not preview, the
+// device in use (at `frameSize`) stays, selected again in `devices`, with
+// its preview and its sizes.
+int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, TSize frameSize,
+                     bool preview, QComboBox& formatCombo, std::map<std::string, int>& formats);
 
 // The size the operator picked in `combo`, when it is another than
 // `frameSize`, becomes `frameSize` and the control's size for its next

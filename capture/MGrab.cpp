@@ -389,24 +389,20 @@ void TFormGrab::LayoutCross()
 void TFormGrab::ComboBoxDevicesChange()
 {
     const std::string picked = ComboBoxDevices->currentText().toStdString();
-    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats);
+    const bool preview = State == GRAB_STATE_PREVIEW;
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, preview,
+                                                 *ComboBoxFormats, Formats);
     if (result == capture::DEVICE_UNCHANGED)
         return;
     if (result == capture::DEVICE_REFUSED) {
-        // The device in use goes on as it was.
-        if (State == GRAB_STATE_PREVIEW)
-            Grabber->StartPreview();
         SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, picked));
         return;
     }
     Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
-    if (State == GRAB_STATE_PREVIEW) {
-        Grabber->StopPreview();
-        if (Grabber->StartPreview() >= 0) {
-            BuildFormatList(false);
-            if (!FollowGrantedSize())
-                LayoutView();
-        }
+    if (preview) {
+        BuildFormatList(false);
+        if (!FollowGrantedSize())
+            LayoutView();
     }
 }
 

@@ -129,23 +129,19 @@ void TFormSplitLive::FollowGrantedSize()
 void TFormSplitLive::ComboBoxDevicesChange()
 {
     const std::string picked = ComboBoxDevices->currentText().toStdString();
-    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats);
+    const bool preview = State == SPLIT_LIVE_STATE_PREVIEW;
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, preview,
+                                                 *ComboBoxFormats, Formats);
     if (result == capture::DEVICE_UNCHANGED)
         return;
     if (result == capture::DEVICE_REFUSED) {
-        // The device in use goes on as it was.
-        if (State == SPLIT_LIVE_STATE_PREVIEW)
-            Grabber->StartPreview();
         ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, picked)));
         return;
     }
-    if (State == SPLIT_LIVE_STATE_PREVIEW) {
-        Grabber->StopPreview();
-        if (Grabber->StartPreview() >= 0) {
-            BuildFormatList(false);
-            FollowGrantedSize();
-            LayoutView();
-        }
+    if (preview) {
+        BuildFormatList(false);
+        FollowGrantedSize();
+        LayoutView();
     }
 }
 

@@ -218,7 +218,7 @@ bool TSyntheticVideo::OpenDevice(const std::string& name)
         return false;
     }
     if (found->Unavailable) {
-        SetError("The synthetic camera \"" + name + "\" is in use by another program");
+        SetError("The synthetic camera \"" + name + "\" cannot be opened");
         return false;
     }
     CloseDevice();
@@ -301,7 +301,7 @@ bool TSyntheticVideo::StartStreaming()
             return distance(a) < distance(b);
         });
     Note("StartStreaming " + SizeText(size));
-    if (setup_.FailStartStreaming) {
+    if (setup_.FailStartStreaming || device_->Busy) {
         SetError("The synthetic camera cannot start streaming");
         return false;
     }

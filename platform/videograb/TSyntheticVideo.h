@@ -36,8 +36,10 @@ struct TSyntheticControl {
 
 struct TSyntheticDevice {
     std::string Name;
-    // Listed, but opening it fails, as a camera another program holds.
+    // Listed, but opening it fails, as a camera gone or not permitted.
     bool Unavailable = false;
+    // Opens, but will not stream, as a camera another program streams from.
+    bool Busy = false;
     TVideoSizes Sizes{{640, 480}, {160, 120}, {1280, 960}};
     // When not empty, the only sizes it streams at: a size asked for becomes
     // the nearest of them, as a camera's driver answers a format.

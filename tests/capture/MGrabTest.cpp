@@ -168,10 +168,13 @@ TEST_F(CaptureTest, ChoosingADeviceOrSizeIsRememberedAndRestartsThePreview)
     EXPECT_EQ(*Log, (platform::TCallLog{"SetFrameSize 400x300", "StopStreaming", "StartStreaming 400x300"}));
 }
 
-// The microscope is listed but another program holds it.
-TEST_F(CaptureTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChosen)
+// The microscope is listed, but it cannot be opened (false), or it opens and
+// will not stream because another program streams from it (true).
+class RefusedDeviceTest : public CaptureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedDeviceTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChosen)
 {
-    Setup.Devices[1].Unavailable = true;
+    (GetParam() ? Setup.Devices[1].Busy : Setup.Devices[1].Unavailable) = true;
     Start();
     TFormGrab& form = ShowGrab();
     Pick(form.ComboBoxFormats, "320 x 240");
@@ -184,12 +187,16 @@ TEST_F(CaptureTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChosen)
     EXPECT_EQ(StoredValues().count("301"), 0u) << "the device in use was never changed";
     EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
     EXPECT_TRUE(Video().IsStreaming()) << "the preview goes on";
-    EXPECT_TRUE(Logged("StartStreaming 320x240")) << "at the size chosen";
+    ASSERT_FALSE(Log->empty());
+    EXPECT_EQ(Log->back(), "StartStreaming 320x240") << "at the size chosen";
     EXPECT_EQ(form.ComboBoxFormats->currentText(), "320 x 240") << "the sizes of the device in use";
+    EXPECT_TRUE(form.Grabber->isVisible());
 
     Pick(form.ComboBoxDevices, "Synthetic Microscope");
     EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera") << "asked again, refused again";
 }
+
+INSTANTIATE_TEST_SUITE_P(UnavailableOrBusy, RefusedDeviceTest, ::testing::Bool());
 
 // A previous run stored the microscope; this time it cannot be opened.
 TEST_F(CaptureTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
