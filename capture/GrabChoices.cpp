@@ -59,6 +59,20 @@ bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std
     return true;
 }
 
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused)
+{
+    if (grabber.IsPreviewing() || combo.currentIndex() <= 0)
+        return false;
+    const QString first = combo.itemText(0);
+    if (grabber.SetDevice(first) < 0 || grabber.StartPreview() < 0)
+        return false;
+    refused = deviceName;
+    deviceName = first.toStdString();
+    const QSignalBlocker blocker(combo);
+    combo.setCurrentIndex(0);
+    return true;
+}
+
 void ApplySavedFrameSize(TVideoSampleGrab& grabber, MParam& param, TSize& frameSize)
 {
     std::int32_t saved = 0;

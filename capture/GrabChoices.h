@@ -33,6 +33,12 @@ std::string SizeText(TSize size);
 bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std::vector<std::string>& names,
                  std::string& deviceName, std::string& refused);
 
+// When the preview of a remembered device will not start (another program
+// streams from it), the first device takes its place if it previews: it
+// becomes `deviceName`, selected in `combo`, and `refused` names the one it
+// replaced. False when nothing changes.
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused);
+
 // The remembered frame size (option 302), when there is one, becomes
 // `frameSize` and the control's size.
 void ApplySavedFrameSize(TVideoSampleGrab& grabber, MParam& param, TSize& frameSize);

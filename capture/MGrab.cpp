@@ -181,9 +181,6 @@ void TFormGrab::FormShow()
         SetState(GRAB_STATE_IDLE);
         return;
     }
-    // The next start opens the device that works.
-    if (!refused.empty())
-        Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
     capture::ApplySavedFrameSize(*Grabber, *Param, FrameSize);
     for (int i = 0; i < int(AmpRanges.size()); ++i)
         Grabber->GetVideoAmp(i, AmpRanges[i]);
@@ -207,8 +204,13 @@ void TFormGrab::FormShow()
     EditHeight->setText(QString::number(option));
 
     SetState(GRAB_STATE_PREVIEW);
-    if (!refused.empty())
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+        SetState(GRAB_STATE_PREVIEW);
+    if (!refused.empty()) {
+        // The next start opens the device that works.
+        Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
         SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, refused));
+    }
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.

@@ -78,6 +78,8 @@ void TFormSplitLive::FormShow()
     }
     capture::ApplySavedFrameSize(*Grabber, *Param, FrameSize);
     SetState(SPLIT_LIVE_STATE_PREVIEW);
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+        SetState(SPLIT_LIVE_STATE_PREVIEW);
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.

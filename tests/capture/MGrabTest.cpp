@@ -196,12 +196,11 @@ TEST_P(RefusedDeviceTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChos
     EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera") << "asked again, refused again";
 }
 
-INSTANTIATE_TEST_SUITE_P(UnavailableOrBusy, RefusedDeviceTest, ::testing::Bool());
-
-// A previous run stored the microscope; this time it cannot be opened.
-TEST_F(CaptureTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
+// A previous run stored the microscope; this time it cannot be opened, or
+// it opens and will not stream.
+TEST_P(RefusedDeviceTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
 {
-    Setup.Devices[1].Unavailable = true;
+    (GetParam() ? Setup.Devices[1].Busy : Setup.Devices[1].Unavailable) = true;
     Start({{OPT_GRAB_DEVICE, "Synthetic Microscope"}});
     TFormGrab& form = ShowGrab();
     EXPECT_EQ(Status(1), "Cannot open the capture device \"Synthetic Microscope\"");
@@ -210,8 +209,12 @@ TEST_F(CaptureTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
     EXPECT_EQ(StoredValues().at("301"), "Synthetic Camera") << "the next start opens the device that works";
     EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
     EXPECT_TRUE(Video().IsStreaming());
+    EXPECT_TRUE(form.Grabber->isVisible());
+    EXPECT_TRUE(form.ComboBoxDevices->isEnabled()) << "the operator may pick again";
     EXPECT_EQ(form.ComboBoxFormats->currentText(), "640 x 480(default)");
 }
+
+INSTANTIATE_TEST_SUITE_P(UnavailableOrBusy, RefusedDeviceTest, ::testing::Bool());
 
 // A camera of 640 x 480, 1280 x 720 and 1920 x 1080: the list steps by the
 // smallest size and so offers 1280 x 960, which the camera answers with the
