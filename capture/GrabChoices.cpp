@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace capture {
 
 int PackSize(TSize size) { return MTool::PackPoint({size.cx, size.cy}); }
@@ -21,8 +23,9 @@ TSize UnpackSize(int packed)
 std::string SizeText(TSize size) { return std::to_string(size.cx) + " x " + std::to_string(size.cy); }
 
 bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std::vector<std::string>& names,
-                 std::string& deviceName)
+                 std::string& deviceName, std::string& refused)
 {
+    refused.clear();
     QVariant list;
     if (grabber.GetDeviceNames(list) < 0)
         return false;
@@ -48,8 +51,25 @@ bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std
     if (deviceName.empty() && combo.count() > 0)
         deviceName = combo.currentText().toStdString();
     // The control starts on its first device.
-    if (!deviceName.empty() && selection != 0)
-        grabber.SetDevice(QString::fromStdString(deviceName));
+    if (!deviceName.empty() && selection != 0 && grabber.SetDevice(QString::fromStdString(deviceName)) < 0) {
+        refused = deviceName;
+        combo.setCurrentIndex(0);
+        deviceName = combo.currentText().toStdString();
+    }
+    return true;
+}
+
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused)
+{
+    if (grabber.IsPreviewing() || combo.currentIndex() <= 0)
+        return false;
+    const QString first = combo.itemText(0);
+    if (grabber.SetDevice(first) < 0 || grabber.StartPreview() < 0)
+        return false;
+    refused = deviceName;
+    deviceName = first.toStdString();
+    const QSignalBlocker blocker(combo);
+    combo.setCurrentIndex(0);
     return true;
 }
 
@@ -70,15 +90,51 @@ void ClearFormats(QComboBox& combo, std::map<std::string, int>& formats)
     combo.clear();
 }
 
-bool TakePickedDevice(TVideoSampleGrab& grabber, const QComboBox& devices, std::string& deviceName,
-                      QComboBox& formatCombo, std::map<std::string, int>& formats)
+int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, TSize frameSize,
+                     bool preview, QComboBox& formatCombo, std::map<std::string, int>& formats)
 {
     const std::string text = devices.currentText().toStdString();
     if (text.empty() || text == deviceName)
+        return DEVICE_UNCHANGED;
+    // Setting the device stops the preview.
+    const bool opened = grabber.SetDevice(QString::fromStdString(text)) >= 0;
+    if (opened && (!preview || grabber.StartPreview() >= 0)) {
+        deviceName = text;
+        ClearFormats(formatCombo, formats);
+        return DEVICE_TAKEN;
+    }
+    // The device in use, which a device that failed to open never left.
+    if (opened) {
+        grabber.SetDevice(QString::fromStdString(deviceName));
+        if (frameSize.cx > 0 && frameSize.cy > 0)
+            grabber.SetVideoSize(PackSize(frameSize));
+    }
+    if (preview)
+        grabber.StartPreview();
+    const QSignalBlocker blocker(devices);
+    devices.setCurrentIndex(devices.findText(QString::fromStdString(deviceName), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return DEVICE_REFUSED;
+}
+
+bool TakeGrantedSize(const TVideoSampleGrab& grabber, QComboBox& combo, std::map<std::string, int>& formats,
+                     TSize& frameSize)
+{
+    const TSize granted = grabber.StreamSize();
+    if (granted.cx < 1 || granted.cy < 1 || granted == frameSize)
         return false;
-    deviceName = text;
-    grabber.SetDevice(QString::fromStdString(text));
-    ClearFormats(formatCombo, formats);
+    frameSize = granted;
+    const int packed = PackSize(granted);
+    const auto listed = std::find_if(formats.begin(), formats.end(),
+                                     [packed](const auto& format) { return format.second == packed; });
+    const QSignalBlocker blocker(combo);
+    if (listed != formats.end()) {
+        combo.setCurrentIndex(combo.findText(QString::fromStdString(listed->first), Qt::MatchExactly));
+        return true;
+    }
+    const std::string text = SizeText(granted);
+    formats.emplace(text, packed);
+    combo.addItem(QString::fromStdString(text));
+    combo.setCurrentIndex(combo.count() - 1);
     return true;
 }
 

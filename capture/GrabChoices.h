@@ -26,10 +26,18 @@ std::string SizeText(TSize size);
 // Reads the device names from the control into `names` and `combo`, selects
 // the remembered device (option 301) when it is listed, else the first,
 // and makes it `deviceName`; the control is told only when the remembered
-// device is not its first. False, with nothing changed, when the control
-// cannot list its devices.
+// device is not its first. A remembered device the control cannot open
+// gives way to the first, which the control keeps using; its name is then
+// put in `refused`. False, with nothing changed, when the control cannot
+// list its devices.
 bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std::vector<std::string>& names,
-                 std::string& deviceName);
+                 std::string& deviceName, std::string& refused);
+
+// When the preview of a remembered device will not start (another program
+// streams from it), the first device takes its place if it previews: it
+// becomes `deviceName`, selected in `combo`, and `refused` names the one it
+// replaced. False when nothing changes.
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused);
 
 // The remembered frame size (option 302), when there is one, becomes
 // `frameSize` and the control's size.
@@ -45,11 +53,27 @@ void BuildFormatList(TVideoSampleGrab& grabber, MParam& param, bool useSaved, QC
 
 void ClearFormats(QComboBox& combo, std::map<std::string, int>& formats);
 
+// The size the device granted the running preview, when it is another than
+// `frameSize`, becomes `frameSize` and is selected in the format list (added
+// to it when the list lacks it): a device without the size asked for
+// streams the nearest it has, and the picture is shown and grabbed at that
+// size. False when nothing changes.
+bool TakeGrantedSize(const TVideoSampleGrab& grabber, QComboBox& combo, std::map<std::string, int>& formats,
+                     TSize& frameSize);
+
+// What became of a device the operator picked.
+inline constexpr int DEVICE_UNCHANGED = 0; // the device in use was picked again
+inline constexpr int DEVICE_TAKEN = 1;     // the control uses the picked device now
+inline constexpr int DEVICE_REFUSED = 2;   // the control could not open it and keeps the device in use
+
 // The device the operator picked in `devices`, when it is another than
-// `deviceName`, becomes `deviceName` and the control's device, and the
-// format list is emptied for its sizes. False when nothing changes.
-bool TakePickedDevice(TVideoSampleGrab& grabber, const QComboBox& devices, std::string& deviceName,
-                      QComboBox& formatCombo, std::map<std::string, int>& formats);
+// `deviceName`, becomes `deviceName` and the control's device, with the
+// preview started on it when `preview`, and the format list is emptied for
+// its sizes. When the control cannot open it, or it will not preview, the
+// device in use (at `frameSize`) stays, selected again in `devices`, with
+// its preview and its sizes.
+int TakePickedDevice(TVideoSampleGrab& grabber, QComboBox& devices, std::string& deviceName, TSize frameSize,
+                     bool preview, QComboBox& formatCombo, std::map<std::string, int>& formats);
 
 // The size the operator picked in `combo`, when it is another than
 // `frameSize`, becomes `frameSize` and the control's size for its next

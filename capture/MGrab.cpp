@@ -176,7 +176,8 @@ void TFormGrab::FormShow()
     }
     // A control that cannot list its devices is of no use: nothing may be
     // chosen or grabbed until the next show tries again.
-    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName)) {
+    std::string refused;
+    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName, refused)) {
         SetState(GRAB_STATE_IDLE);
         return;
     }
@@ -203,10 +204,18 @@ void TFormGrab::FormShow()
     EditHeight->setText(QString::number(option));
 
     SetState(GRAB_STATE_PREVIEW);
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+        SetState(GRAB_STATE_PREVIEW);
+    if (!refused.empty()) {
+        // The next start opens the device that works.
+        Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
+        SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, refused));
+    }
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
-    LayoutView();
+    if (!FollowGrantedSize())
+        LayoutView();
 }
 
 void TFormGrab::ApplyLanguage()
@@ -262,6 +271,7 @@ void TFormGrab::SetState(int state)
             CheckBoxStretch->setEnabled(false);
         } else {
             Grabber->show();
+            FollowGrantedSize();
         }
         break;
     case GRAB_STATE_STILL:
@@ -289,6 +299,14 @@ void TFormGrab::SetState(int state)
 void TFormGrab::BuildFormatList(bool useSaved)
 {
     capture::BuildFormatList(*Grabber, *Param, useSaved, *ComboBoxFormats, Formats, FrameSize);
+}
+
+bool TFormGrab::FollowGrantedSize()
+{
+    if (!capture::TakeGrantedSize(*Grabber, *ComboBoxFormats, Formats, FrameSize))
+        return false;
+    LayoutView();
+    return true;
 }
 
 QWidget* TFormGrab::LayoutTarget() const
@@ -372,15 +390,21 @@ void TFormGrab::LayoutCross()
 
 void TFormGrab::ComboBoxDevicesChange()
 {
-    if (!capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats))
+    const std::string picked = ComboBoxDevices->currentText().toStdString();
+    const bool preview = State == GRAB_STATE_PREVIEW;
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, preview,
+                                                 *ComboBoxFormats, Formats);
+    if (result == capture::DEVICE_UNCHANGED)
         return;
+    if (result == capture::DEVICE_REFUSED) {
+        SetStatusText(Lan->Message(MSG_CANNOT_OPEN_DEVICE, picked));
+        return;
+    }
     Param->SetText(OPT_GRAB_DEVICE, DeviceName, true);
-    if (State == GRAB_STATE_PREVIEW) {
-        Grabber->StopPreview();
-        if (Grabber->StartPreview() >= 0) {
-            BuildFormatList(false);
+    if (preview) {
+        BuildFormatList(false);
+        if (!FollowGrantedSize())
             LayoutView();
-        }
     }
 }
 
@@ -393,7 +417,8 @@ void TFormGrab::ComboBoxFormatsChange()
     if (State == GRAB_STATE_PREVIEW) {
         Grabber->StopPreview();
         LayoutView();
-        Grabber->StartPreview();
+        if (Grabber->StartPreview() >= 0)
+            FollowGrantedSize();
     } else {
         LayoutView();
     }

@@ -89,6 +89,9 @@ public:
     void ApplyLanguage();
     void SetState(int state);
     void BuildFormatList(bool useSaved);
+    // The frame size becomes the one the device granted the preview, and
+    // the view is laid out again, when it differs; false when it does not.
+    bool FollowGrantedSize();
     void LayoutView();
     void LayoutCross();
     void MakeCrossDashes();

@@ -104,6 +104,14 @@ void TFormGrabConfig::ApplyPending()
     }
 }
 
+int TFormGrabConfig::DeviceValue(int property) const
+{
+    const TVideoAmpRange* record = AmpRanges[property];
+    if (!record)
+        return Bars[property]->value();
+    return record->HasCurrent ? record->Current : record->Initial;
+}
+
 void TFormGrabConfig::ShowDeviceValue(int property)
 {
     if (AmpRanges[property])
@@ -130,11 +138,12 @@ void TFormGrabConfig::BBCancelClick()
     // A change still waiting is dropped, not applied after the old value.
     TimerConfig->stop();
     Pending.clear();
+    // What the device holds decides, not the bar: a bar moved back to its
+    // opening value may not have been applied since the device took another.
     for (int property = 0; property < int(Bars.size()); ++property) {
-        QSlider* bar = Bars[property];
-        if (!bar->isEnabled() || bar->value() == Tags[property])
+        if (!Bars[property]->isEnabled())
             continue;
-        if (Grabber)
+        if (Grabber && DeviceValue(property) != Tags[property])
             Grabber->SetVideoAmp(property, Tags[property]);
         MoveBar(property, Tags[property]);
     }

@@ -4,8 +4,8 @@
 // now and then rather than one per pixel; every bar moved meanwhile is
 // applied then, at its position at that moment. Confirm keeps the values
 // (applying any still waiting), Cancel puts back the values the dialog was
-// opened with, Default sets the device's defaults. Nothing is written to the
-// configuration store.
+// opened with wherever the device holds another, Default sets the device's
+// defaults. Nothing is written to the configuration store.
 //
 // Created at start-up and reused for every opening; the capture window
 // prepares it with its control and amplifier records before it shows it.
@@ -65,6 +65,9 @@ protected:
 private:
     // Applies every pending property at its bar's position.
     void ApplyPending();
+    // The value the device holds, as its record last reported it; the bar's
+    // position when the control gave no record.
+    int DeviceValue(int property) const;
     // Moves a bar to what the device reports, without applying it again.
     void ShowDeviceValue(int property);
     // Moves a bar (its label follows) without applying the position.

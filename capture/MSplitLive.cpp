@@ -71,16 +71,22 @@ void TFormSplitLive::FormShow()
     }
     // A control that cannot list its devices is of no use; the next show
     // tries again.
-    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName)) {
+    std::string refused;
+    if (!capture::ReadDevices(*Grabber, *Param, *ComboBoxDevices, DeviceNames, DeviceName, refused)) {
         SetState(SPLIT_LIVE_STATE_IDLE);
         return;
     }
     capture::ApplySavedFrameSize(*Grabber, *Param, FrameSize);
     SetState(SPLIT_LIVE_STATE_PREVIEW);
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+        SetState(SPLIT_LIVE_STATE_PREVIEW);
     BuildFormatList(true);
     Initialized = true;
     // The preview was laid out before the list gave the frame size.
+    FollowGrantedSize();
     LayoutView();
+    if (!refused.empty())
+        ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, refused)));
 }
 
 void TFormSplitLive::SetState(int state)
@@ -117,16 +123,27 @@ void TFormSplitLive::BuildFormatList(bool useSaved)
     capture::BuildFormatList(*Grabber, *Param, useSaved, *ComboBoxFormats, Formats, FrameSize);
 }
 
+void TFormSplitLive::FollowGrantedSize()
+{
+    capture::TakeGrantedSize(*Grabber, *ComboBoxFormats, Formats, FrameSize);
+}
+
 void TFormSplitLive::ComboBoxDevicesChange()
 {
-    if (!capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, *ComboBoxFormats, Formats))
+    const std::string picked = ComboBoxDevices->currentText().toStdString();
+    const bool preview = State == SPLIT_LIVE_STATE_PREVIEW;
+    const int result = capture::TakePickedDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, preview,
+                                                 *ComboBoxFormats, Formats);
+    if (result == capture::DEVICE_UNCHANGED)
         return;
-    if (State == SPLIT_LIVE_STATE_PREVIEW) {
-        Grabber->StopPreview();
-        if (Grabber->StartPreview() >= 0) {
-            BuildFormatList(false);
-            LayoutView();
-        }
+    if (result == capture::DEVICE_REFUSED) {
+        ShowError(this, QString::fromStdString(MLan::GetInstance()->Message(MSG_CANNOT_OPEN_DEVICE, picked)));
+        return;
+    }
+    if (preview) {
+        BuildFormatList(false);
+        FollowGrantedSize();
+        LayoutView();
     }
 }
 
@@ -136,8 +153,9 @@ void TFormSplitLive::ComboBoxFormatsChange()
         return;
     if (State == SPLIT_LIVE_STATE_PREVIEW) {
         Grabber->StopPreview();
+        if (Grabber->StartPreview() >= 0)
+            FollowGrantedSize();
         LayoutView();
-        Grabber->StartPreview();
     } else {
         LayoutView();
     }

@@ -41,6 +41,8 @@ public:
     void SetState(int state);
     void LayoutView();
     void BuildFormatList(bool useSaved);
+    // The frame size becomes the one the device granted the preview.
+    void FollowGrantedSize();
 
     // ---- Handlers ----
     void FormShow();

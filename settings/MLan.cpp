@@ -2,6 +2,7 @@
 
 #include "settings/MLanTables.h"
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -92,14 +93,33 @@ void MLan::LoadTexts()
         Messages.texts[static_cast<std::size_t>(entry.slot)] = entry.text;
 }
 
-std::string MLan::Message(int message, const std::string& name, const std::string& reason) const
+std::string MLan::Message(int message, const std::string& name, int systemError) const
 {
     std::string text = Messages[message];
     if (const std::size_t at = text.find("%1"); at != std::string::npos)
         text.replace(at, 2, name);
-    if (!reason.empty())
+    if (const std::string reason = SystemReason(systemError); !reason.empty())
         text += ": " + reason;
     return text;
+}
+
+std::string MLan::SystemReason(int systemError) const
+{
+    switch (systemError) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Messages[MSG_REASON_NO_PERMISSION];
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return Messages[MSG_REASON_NO_SPACE];
+    case ENOENT:
+    case ENOTDIR:
+        return Messages[MSG_REASON_NO_FOLDER];
+    default:
+        return {};
+    }
 }
 
 std::string MLan::LocaleName() const

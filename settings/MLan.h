@@ -33,17 +33,21 @@ private:
 
 // Messages of the program that the string table has no slot for, read as
 // Messages[k]: their words in the current language, "%1" standing for the
-// file or printer named. The system's reason for a failure may follow one,
-// after ": ", in the system's own words.
-constexpr int MSG_CANNOT_WRITE_FILE = 1;    // "Cannot write \"%1\""
-constexpr int MSG_CANNOT_SAVE_PICTURE = 2;  // "Cannot save picture \"%1\""
-constexpr int MSG_CANNOT_PRINT = 3;         // "Cannot print to \"%1\"."
-constexpr int MSG_SETTINGS_BUSY = 4;        // "\"%1\" is in use by another program: settings will not be saved"
-constexpr int MSG_CANNOT_SAVE_SETTINGS = 5; // "Cannot save settings in \"%1\""
+// file, printer or device named. The reason for a failure may follow one,
+// after ": ", in words of the same table (the MSG_REASON_... texts).
+constexpr int MSG_CANNOT_WRITE_FILE = 1;     // "Cannot write \"%1\""
+constexpr int MSG_CANNOT_SAVE_PICTURE = 2;   // "Cannot save picture \"%1\""
+constexpr int MSG_CANNOT_PRINT = 3;          // "Cannot print to \"%1\"."
+constexpr int MSG_SETTINGS_BUSY = 4;         // "\"%1\" is in use by another program: settings will not be saved"
+constexpr int MSG_CANNOT_SAVE_SETTINGS = 5;  // "Cannot save settings in \"%1\""
+constexpr int MSG_CANNOT_OPEN_DEVICE = 6;    // "Cannot open the capture device \"%1\""
+constexpr int MSG_REASON_NO_PERMISSION = 7;  // "no permission"
+constexpr int MSG_REASON_NO_SPACE = 8;       // "no space left on the disk"
+constexpr int MSG_REASON_NO_FOLDER = 9;      // "no such folder"
 
 class MLanMessages {
 public:
-    static constexpr int MessageCount = 5;
+    static constexpr int MessageCount = 9;
 
     // Throws std::out_of_range for a number outside 1..MessageCount.
     const std::string& operator[](int message) const;
@@ -75,8 +79,14 @@ public:
 
     int GetLanguage() const { return Language; }
     // Message `message` with `name` in place of "%1", followed by ": " and
-    // the reason when one is given.
-    std::string Message(int message, const std::string& name, const std::string& reason = "") const;
+    // the reason for the system's error number `systemError` when the
+    // table words it (no permission, no space or a file too large, no such
+    // folder); other errors, and 0, add nothing, so the message never mixes
+    // languages.
+    std::string Message(int message, const std::string& name, int systemError = 0) const;
+    // The words of the table for a system error number; "" for one it has
+    // none for.
+    std::string SystemReason(int systemError) const;
 
     // The locale of the texts: "en", "zh_CN" or "zh_TW" (English for a code
     // that loads no texts).

@@ -363,6 +363,10 @@ constexpr MLanMessageTable MLanChineseSimplifiedMessages = {{
     {3, "无法打印到 \"%1\"。"},
     {4, "\"%1\" 正被其他程序占用，设置不会保存"},
     {5, "无法保存设置到 \"%1\""},
+    {6, "无法打开视频设备 \"%1\""},
+    {7, "没有权限"},
+    {8, "磁盘空间不足"},
+    {9, "文件夹不存在"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseSimplifiedMessages));

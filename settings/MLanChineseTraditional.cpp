@@ -364,6 +364,10 @@ constexpr MLanMessageTable MLanChineseTraditionalMessages = {{
     {3, "無法打印到 \"%1\"。"},
     {4, "\"%1\" 正被其他程式佔用，設定不會儲存"},
     {5, "無法儲存設定到 \"%1\""},
+    {6, "無法開啟視訊裝置 \"%1\""},
+    {7, "沒有權限"},
+    {8, "磁碟空間不足"},
+    {9, "資料夾不存在"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseTraditionalMessages));

@@ -362,6 +362,10 @@ constexpr MLanMessageTable MLanEnglishMessages = {{
     {3, "Cannot print to \"%1\"."},
     {4, "\"%1\" is in use by another program: settings will not be saved"},
     {5, "Cannot save settings in \"%1\""},
+    {6, "Cannot open the capture device \"%1\""},
+    {7, "no permission"},
+    {8, "no space left on the disk"},
+    {9, "no such folder"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanEnglishMessages));

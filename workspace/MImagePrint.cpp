@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -61,45 +60,75 @@ qreal TabDistance(const QFontMetricsF& metrics)
     return metrics.horizontalAdvance(QLatin1Char(' ')) * kTabColumns;
 }
 
-// A summary line as printed lines no wider than `width`: each cell (its text
-// and the tab after it) goes on the current printed line while its text ends
-// inside the width, else it starts the next printed line, one tab stop in so
-// that the row reads as one. A cell wider than the width alone keeps a
-// printed line of its own.
-std::vector<QString> WrapAtCells(const QString& line, const QFontMetricsF& metrics, qreal width)
+// The cells of a summary line: the texts between its tabs, without the
+// nothing after its last tab.
+QStringList CellsOf(const QString& line)
+{
+    QStringList cells = line.split(QLatin1Char('\t'));
+    if (!cells.isEmpty() && cells.back().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+// How wide a cell's text prints, without the padding after it, which need
+// not fit on the page.
+qreal InkWidth(const QFontMetricsF& metrics, QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return metrics.horizontalAdvance(text);
+}
+
+// Lays out a group of summary lines (a header and its rows) as a table no
+// wider than `width`: each column starts at the tab stop after the widest
+// cell of the column before it, in every line alike. Columns that do not fit
+// go on in the next printed line of each line, one tab stop in, broken
+// before the same column everywhere, so each value stays under its heading.
+// A column wider than the width alone keeps a printed line of its own.
+template <typename TPrintedLine>
+void LayOutGroup(const std::vector<QStringList>& lines, const QFontMetricsF& metrics, qreal width,
+                 std::vector<TPrintedLine>& printed)
 {
     const qreal tab = TabDistance(metrics);
     // Text after a tab starts at the next tab stop beyond where it stands.
     const auto nextTabStop = [tab](qreal x) { return (std::floor(x / tab) + 1) * tab; };
-    std::vector<QString> printed;
-    QString current;
-    bool cellsOnLine = false;
-    qreal x = 0;
-    const QStringList cells = line.split(QLatin1Char('\t'));
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        const bool last = i + 1 == cells.size();
-        // Nothing follows the line's last tab.
-        if (last && cells[i].isEmpty())
-            break;
-        // The padding after a text need not fit.
-        QString text = cells[i];
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        if (cellsOnLine && x + metrics.horizontalAdvance(text) > width) {
-            printed.push_back(current);
-            current = QStringLiteral("\t");
-            x = tab;
-        }
-        current += cells[i];
-        x += metrics.horizontalAdvance(cells[i]);
-        if (!last) {
-            current += QLatin1Char('\t');
-            x = nextTabStop(x);
-        }
-        cellsOnLine = true;
+    std::size_t columns = 0;
+    for (const QStringList& line : lines)
+        columns = std::max(columns, std::size_t(line.size()));
+    // Where each column starts when nothing is broken, and how much of it
+    // must fit on the page.
+    std::vector<qreal> start(columns + 1, 0);
+    std::vector<qreal> ink(columns, 0);
+    for (std::size_t column = 0; column < columns; ++column) {
+        qreal widest = 0;
+        for (const QStringList& line : lines)
+            if (column < std::size_t(line.size())) {
+                widest = std::max(widest, metrics.horizontalAdvance(line[qsizetype(column)]));
+                ink[column] = std::max(ink[column], InkWidth(metrics, line[qsizetype(column)]));
+            }
+        start[column + 1] = nextTabStop(start[column] + widest);
     }
-    printed.push_back(current);
-    return printed;
+    // The first column of each printed part.
+    std::vector<std::size_t> parts{0};
+    for (std::size_t column = 1; column < columns; ++column) {
+        const qreal indent = parts.size() == 1 ? 0 : tab;
+        if (start[column] - start[parts.back()] + indent + ink[column] > width)
+            parts.push_back(column);
+    }
+    parts.push_back(columns);
+    for (const QStringList& line : lines)
+        for (std::size_t part = 0; part + 1 < parts.size(); ++part) {
+            const std::size_t first = parts[part];
+            const std::size_t end = std::min(parts[part + 1], std::size_t(line.size()));
+            if (first >= end)
+                break; // a shorter line has nothing more
+            TPrintedLine out;
+            out.Continued = part > 0;
+            const qreal indent = part == 0 ? 0 : tab;
+            for (std::size_t column = first; column < end; ++column)
+                out.Cells.emplace_back(start[column] - start[first] + indent, line[qsizetype(column)]);
+            printed.push_back(std::move(out));
+        }
 }
 
 } // namespace
@@ -169,20 +198,47 @@ void TFormImagePrint::WrapAttributes()
     const QFontMetricsF metrics(AttrFont());
     // As much room right of the lines as left of them.
     const qreal width = ClientWidth - 2 * kAttrLeftMargin;
+    // Groups are parted by empty lines.
+    std::vector<QStringList> group;
+    const auto layOutGroup = [&] {
+        if (!group.empty())
+            LayOutGroup(group, metrics, width, PrintedAttrLines);
+        group.clear();
+    };
     for (const std::string& line : AttrLines) {
         QString text = Q(line);
         if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
-        for (QString& printed : WrapAtCells(text, metrics, width))
-            PrintedAttrLines.push_back(std::move(printed));
+        if (text.isEmpty()) {
+            layOutGroup();
+            PrintedAttrLines.emplace_back();
+        } else {
+            group.push_back(CellsOf(text));
+        }
     }
+    layOutGroup();
 }
 
 std::vector<std::string> TFormImagePrint::AttrLinesAsPrinted() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : PrintedAttrLines)
-        lines.push_back(line.toStdString());
+    for (const TPrintedLine& line : PrintedAttrLines) {
+        QString text = line.Continued ? QStringLiteral("\t") : QString();
+        for (const auto& [left, cell] : line.Cells)
+            text += cell + QLatin1Char('\t');
+        lines.push_back(text.toStdString());
+    }
+    return lines;
+}
+
+std::vector<std::vector<TFormImagePrint::TAttrCell>> TFormImagePrint::AttrCellsAsPrinted() const
+{
+    std::vector<std::vector<TAttrCell>> lines;
+    for (const TPrintedLine& line : PrintedAttrLines) {
+        std::vector<TAttrCell>& cells = lines.emplace_back();
+        for (const auto& [left, cell] : line.Cells)
+            cells.push_back({int(std::lround(left)), cell.toStdString()});
+    }
     return lines;
 }
 
@@ -262,16 +318,13 @@ void TFormImagePrint::DrawAttributes(QImage& page, int top) const
 {
     QPainter painter(&page);
     painter.setPen(Qt::black);
-    const QFont font = AttrFont();
-    painter.setFont(font);
-    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(TabDistance(QFontMetricsF(font)));
+    painter.setFont(AttrFont());
     const qreal width = ClientWidth - kAttrLeftMargin;
-    for (std::size_t i = 0; i < PrintedAttrLines.size(); ++i) {
-        const QRectF row(kAttrLeftMargin, top + int(i) * AttrLineHeight, width, AttrLineHeight);
-        painter.drawText(row, PrintedAttrLines[i], option);
-    }
+    for (std::size_t i = 0; i < PrintedAttrLines.size(); ++i)
+        for (const auto& [left, cell] : PrintedAttrLines[i].Cells) {
+            const QRectF place(kAttrLeftMargin + left, top + int(i) * AttrLineHeight, width - left, AttrLineHeight);
+            painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell);
+        }
 }
 
 bool PrintPageImage(const QImage& page, QPrinter& printer)

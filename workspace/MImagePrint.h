@@ -2,10 +2,13 @@
 // page area of at least 700 by 580 pixels, below it an optional information
 // block (name and unit in bold, the title block with author, date, number
 // and scale) and an optional block with the summary of every shape's
-// results. A summary line wider than the page goes on in further printed
-// lines, broken between its cells, so every value reaches the paper. The main window lays the page out here; the preview shows its
-// image and the printer prints the same image, so all three see the same
-// pixels.
+// results. Each group of the summary (a header and its rows) is printed as a
+// table whose columns are as wide as their widest cell, so every value
+// stands under its heading. A group wider than the page goes on in further
+// printed lines, broken before the same column in the header and in every
+// row, so every value reaches the paper. The main window lays the page out
+// here; the preview shows its image and the printer prints the same image,
+// so all three see the same pixels.
 //
 // The old program laid the page out on a form it never showed; the page's
 // outer size still counts that form's frame (8 pixels wide, 30 high), which
@@ -15,6 +18,7 @@
 #include "platform/gui/GuiTypes.h"
 
 #include <QImage>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -70,8 +74,18 @@ public:
     int InfoBlockHeight() const { return InfoShown ? InfoHeight : 0; }
     int AttrBlockHeight() const { return AttrShown ? AttrLineHeight * int(PrintedAttrLines.size()) : 0; }
     // The summary lines as the last layout prints them, one entry per printed
-    // line; a line broken between its cells goes on one tab stop in.
+    // line, each cell followed by a tab; a line broken between its cells goes
+    // on in the next printed line, which starts with a tab.
     std::vector<std::string> AttrLinesAsPrinted() const;
+    // A cell of a printed summary line: where it starts, in pixels from the
+    // attribute block's left margin, and its text.
+    struct TAttrCell {
+        int Left;
+        std::string Text;
+    };
+    // The cells of every printed summary line, as AttrLinesAsPrinted lists
+    // the lines.
+    std::vector<std::vector<TAttrCell>> AttrCellsAsPrinted() const;
     // The page area's height: at least MinAreaHeight.
     int PictureAreaHeight() const { return AreaHeight; }
     // Where the picture lands in the page area.
@@ -97,7 +111,12 @@ private:
     TInfo Info;
     bool AttrShown = false;
     std::vector<std::string> AttrLines;
-    std::vector<QString> PrintedAttrLines;
+    // A printed summary line: its cells and where each starts.
+    struct TPrintedLine {
+        bool Continued = false; // goes on with a line printed before it
+        std::vector<std::pair<qreal, QString>> Cells;
+    };
+    std::vector<TPrintedLine> PrintedAttrLines;
     TRect Picture;
     int ClientWidth = MinAreaWidth;
     int AreaHeight = MinAreaHeight;

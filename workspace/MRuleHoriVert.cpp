@@ -1,5 +1,6 @@
 #include "workspace/MRuleHoriVert.h"
 
+#include "platform/gui/Dialogs.h"
 #include "platform/system/FloatText.h"
 #include "settings/MLan.h"
 #include "settings/MParam.h"
@@ -46,6 +47,16 @@ void TFormRuleHoriVert::showEvent(QShowEvent* event)
 {
     FormShow();
     QWidget::showEvent(event);
+    // Its place was set at start-up for the designed width; the stored ruler
+    // names and the captions may have widened it since.
+    KeepOnScreen(this);
+}
+
+void TFormRuleHoriVert::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        KeepOnScreen(this);
 }
 
 void TFormRuleHoriVert::FormShow()

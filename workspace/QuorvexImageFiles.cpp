@@ -45,7 +45,7 @@ void TFormMeasure::MenuSaveClick()
         SaveImageFile(fileName);
     } catch (const platform::ImageError& error) {
         QMessageBox message(QMessageBox::Critical, windowTitle(),
-                            QString::fromStdString(Lan->Message(MSG_CANNOT_SAVE_PICTURE, fileName, error.Reason())),
+                            QString::fromStdString(Lan->Message(MSG_CANNOT_SAVE_PICTURE, fileName, error.SystemError())),
                             QMessageBox::Ok, this);
         message.exec();
     }

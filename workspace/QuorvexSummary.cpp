@@ -39,6 +39,6 @@ void TFormMeasure::ExportSummary()
     } catch (const platform::FileWriteError& error) {
         // Over the summary window when the export came from there.
         QWidget* over = FormSum && FormSum->isVisible() ? static_cast<QWidget*>(FormSum) : this;
-        ShowError(over, QString::fromStdString(Lan->Message(MSG_CANNOT_WRITE_FILE, fileName, error.Reason())));
+        ShowError(over, QString::fromStdString(Lan->Message(MSG_CANNOT_WRITE_FILE, fileName, error.SystemError())));
     }
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMargins>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -76,4 +77,52 @@ void PlaceAtScreenCentre(QWidget* window)
     // guess would move the window once it is.
     window->setGeometry(
         QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
+}
+
+QPoint ShiftInside(const QRect& frame, const QRect& area)
+{
+    // Along one axis: back from the far edge first, then the near edge wins.
+    const auto shift = [](int start, int length, int areaStart, int areaLength) {
+        int moved = start;
+        if (moved + length > areaStart + areaLength)
+            moved = areaStart + areaLength - length;
+        if (moved < areaStart)
+            moved = areaStart;
+        return moved - start;
+    };
+    return {shift(frame.x(), frame.width(), area.x(), area.width()),
+            shift(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+namespace {
+
+// The frame the window manager puts around the program's windows, as it
+// framed one of them already; none when it has framed none.
+QMargins FrameOfOtherWindows(const QWidget* window)
+{
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const QRect frame = other->frameGeometry();
+        const QRect client = other->geometry();
+        if (other != window && other->isVisible() && frame != client)
+            return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom()};
+    }
+    return {};
+}
+
+} // namespace
+
+void KeepOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    // A window shown for the first time gets its frame a moment later; it
+    // will be framed as the others are.
+    QRect frame = window->frameGeometry();
+    if (frame == window->geometry())
+        frame = frame.marginsAdded(FrameOfOtherWindows(window));
+    const QPoint shift = ShiftInside(frame, screen->availableGeometry());
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
 }

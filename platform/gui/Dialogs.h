@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <string>
@@ -35,3 +37,14 @@ int ExecFileDialog(QFileDialog* dialog);
 // primary screen's work area, at the size its layout gives it: the same place
 // however often it is shown.
 void PlaceAtScreenCentre(QWidget* window);
+
+// How far a window whose frame stands at `frame` must move for the frame to
+// lie wholly inside `area`: nothing when it does already. A frame wider or
+// higher than the area goes to the area's left or top edge, so that its
+// title and its first controls stay reachable.
+QPoint ShiftInside(const QRect& frame, const QRect& area);
+
+// Moves a shown window so that all of it stands on its screen's work area: a
+// window placed before its contents widened it would otherwise reach past
+// the edge.
+void KeepOnScreen(QWidget* window);

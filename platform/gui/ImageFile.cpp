@@ -87,7 +87,7 @@ void WriteFile(const std::vector<std::uint8_t>& bytes, const std::string& path)
     try {
         WriteFileAtomically(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     } catch (const FileWriteError& error) {
-        throw ImageError(error.what(), error.Reason());
+        throw ImageError(error.what(), error.Reason(), error.SystemError());
     }
 }
 

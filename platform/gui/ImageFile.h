@@ -38,15 +38,20 @@ public:
         , reason_(message)
     {
     }
-    ImageError(const std::string& message, const std::string& why)
+    ImageError(const std::string& message, const std::string& why, int systemError = 0)
         : std::runtime_error(message)
         , reason_(why)
+        , systemError_(systemError)
     {
     }
     const std::string& Reason() const { return reason_; }
+    // The system's error number (errno) when the system gave the cause; 0
+    // for a picture that cannot be decoded or encoded.
+    int SystemError() const { return systemError_; }
 
 private:
     std::string reason_;
+    int systemError_ = 0;
 };
 
 // Random access to the bytes of a picture, so that a decoder reads what it

@@ -3,8 +3,10 @@
 #include "platform/gui/LazyIcons.h"
 #include "platform/system/Abort.h"
 
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -39,6 +41,29 @@ protected:
     }
 };
 
+// Enter on the push button with the keyboard presses it.
+class TEnterOnButtonFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled() || !button->hasFocus())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -46,6 +71,7 @@ TApplication::TApplication(int& argc, char** argv)
 {
     setStyle(new TLazyStandardIconStyle);
     KeepDialogsAboveOpeners();
+    PressFocusedButtonsOnEnter();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -100,6 +126,15 @@ void TApplication::KeepDialogsAboveOpeners()
     if (filter)
         return;
     filter = new TDialogOpenerFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+void TApplication::PressFocusedButtonsOnEnter()
+{
+    static TEnterOnButtonFilter* filter = nullptr;
+    if (filter)
+        return;
+    filter = new TEnterOnButtonFilter(qApp);
     qApp->installEventFilter(filter);
 }
 

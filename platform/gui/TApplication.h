@@ -47,6 +47,14 @@ public:
     // unseen. The constructor calls it; calling it again changes nothing.
     static void KeepDialogsAboveOpeners();
 
+    // From now on Enter on a push button that has the keyboard presses that
+    // button, in every window, as Space does; elsewhere in a dialog Enter
+    // still presses its default button. Qt leaves Enter to a button only when
+    // it is a dialog's default or "auto default" one, which the program's
+    // forms do not want for every button. The constructor calls it; calling
+    // it again changes nothing.
+    static void PressFocusedButtonsOnEnter();
+
     // Brings the program to the foreground: the open modal window when there
     // is one, else `window` (restored when minimized), raised and activated.
     static void BringToFront(QWidget* window);

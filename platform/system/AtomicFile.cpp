@@ -26,7 +26,7 @@ constexpr std::string_view kLockEnding = ".lock";
 
 [[noreturn]] void CannotWrite(const std::string& path, int error)
 {
-    throw FileWriteError(path, std::strerror(error));
+    throw FileWriteError(path, std::strerror(error), error);
 }
 
 // Writes every byte, or sets `error` to why not.

@@ -20,7 +20,8 @@
 namespace platform {
 
 // Raised when the file cannot be written; the message names the file and the
-// cause, which the interface can also put in words of its own.
+// cause, which the interface can also put in words of its own from the
+// system's error number.
 class FileWriteError : public std::runtime_error {
 public:
     explicit FileWriteError(const std::string& message)
@@ -28,17 +29,22 @@ public:
         , reason_(message)
     {
     }
-    FileWriteError(const std::string& path, const std::string& why)
+    FileWriteError(const std::string& path, const std::string& why, int systemError = 0)
         : std::runtime_error("Cannot write \"" + path + "\": " + why)
         , reason_(why)
+        , systemError_(systemError)
     {
     }
     // The cause alone, as the system gave it (the whole message when it was
     // given as one).
     const std::string& Reason() const { return reason_; }
+    // The system's error number (errno) of the cause; 0 when the cause was
+    // not the system's.
+    int SystemError() const { return systemError_; }
 
 private:
     std::string reason_;
+    int systemError_ = 0;
 };
 
 // Replaces `path` with `bytes`, keeping the permissions of the file it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace platform {
@@ -216,6 +217,10 @@ bool TSyntheticVideo::OpenDevice(const std::string& name)
         SetError("There is no synthetic camera \"" + name + "\"");
         return false;
     }
+    if (found->Unavailable) {
+        SetError("The synthetic camera \"" + name + "\" cannot be opened");
+        return false;
+    }
     CloseDevice();
     device_ = &*found;
     frameSize_ = device_->Sizes.Default;
@@ -286,16 +291,24 @@ bool TSyntheticVideo::StartStreaming()
         return false;
     }
     const TVideoSizes& sizes = device_->Sizes;
-    const TSize size{std::clamp(frameSize_.cx, std::max(1, sizes.Min.cx), std::max(1, sizes.Max.cx)),
-                     std::clamp(frameSize_.cy, std::max(1, sizes.Min.cy), std::max(1, sizes.Max.cy))};
+    TSize size{std::clamp(frameSize_.cx, std::max(1, sizes.Min.cx), std::max(1, sizes.Max.cx)),
+               std::clamp(frameSize_.cy, std::max(1, sizes.Min.cy), std::max(1, sizes.Max.cy))};
+    if (!device_->Granted.empty())
+        size = *std::min_element(device_->Granted.begin(), device_->Granted.end(), [this](TSize a, TSize b) {
+            const auto distance = [this](TSize s) {
+                return std::abs(s.cx - frameSize_.cx) + std::abs(s.cy - frameSize_.cy);
+            };
+            return distance(a) < distance(b);
+        });
     Note("StartStreaming " + SizeText(size));
-    if (setup_.FailStartStreaming) {
+    if (setup_.FailStartStreaming || device_->Busy) {
         SetError("The synthetic camera cannot start streaming");
         return false;
     }
     if (size.cx != background_.Width || size.cy != background_.Height)
         backgroundStale_ = true;
     ShapeFrame(size.cx, size.cy, background_);
+    streamSize_ = size;
     frameNumber_ = 0;
     timer_.start();
     return true;

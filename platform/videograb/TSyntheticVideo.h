@@ -36,7 +36,14 @@ struct TSyntheticControl {
 
 struct TSyntheticDevice {
     std::string Name;
+    // Listed, but opening it fails, as a camera gone or not permitted.
+    bool Unavailable = false;
+    // Opens, but will not stream, as a camera another program streams from.
+    bool Busy = false;
     TVideoSizes Sizes{{640, 480}, {160, 120}, {1280, 960}};
+    // When not empty, the only sizes it streams at: a size asked for becomes
+    // the nearest of them, as a camera's driver answers a format.
+    std::vector<TSize> Granted;
     // Brightness, contrast, hue, saturation.
     std::array<TSyntheticControl, AMP_COUNT> Controls{
         TSyntheticControl{}, TSyntheticControl{}, TSyntheticControl{true, false, -180, 180, 1, 0, 0},
@@ -81,6 +88,7 @@ public:
     void ReadControl(int property, TVideoAmpRange& record) override;
     bool WriteControl(int property, int value, int& current) override;
     bool StartStreaming() override;
+    TSize StreamSize() const override { return streamSize_; }
     void StopStreaming() override;
     void WriteGrab(const TVideoFrame& frame, const std::string& path) override;
     QVariant DescribeError(const std::string& text) const override;
@@ -99,6 +107,7 @@ private:
     std::shared_ptr<TCallLog> log_;
     TSyntheticDevice* device_ = nullptr; // an entry of setup_.Devices
     TSize frameSize_;
+    TSize streamSize_;
     QTimer timer_;
     int frameNumber_ = 0;
     TVideoFrame background_;        // the still part of the pattern, adjusted by the controls

@@ -106,7 +106,6 @@ bool TV4l2Video::OpenFirstDevice()
         SetError("No capture device found");
         return false;
     }
-    CloseDevice();
     return OpenNode(nodes.front());
 }
 
@@ -131,15 +130,18 @@ bool TV4l2Video::OpenDevice(const std::string& name)
         SetError("There is no capture device \"" + name + "\"");
         return false;
     }
-    CloseDevice();
     return OpenNode(*found);
 }
 
 bool TV4l2Video::OpenNode(const TNode& node)
 {
-    fd_ = io_->Open(node.Path);
-    if (fd_ < 0)
+    // Opened before the device in use is let go, which stays open when this
+    // one cannot be opened.
+    const int fd = io_->Open(node.Path);
+    if (fd < 0)
         return Fail("Cannot open " + node.Path);
+    CloseDevice();
+    fd_ = fd;
     device_ = node;
     ReadSizes();
     frameSize_ = sizes_.Default;

@@ -45,7 +45,7 @@ public:
 
     bool IsStreaming() const { return streaming_; }
     // The size and layout the driver granted for the running stream.
-    TSize StreamSize() const { return streamSize_; }
+    TSize StreamSize() const override { return streamSize_; }
     TPixelFormat StreamFormat() const { return streamFormat_; }
 
 private:

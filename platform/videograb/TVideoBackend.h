@@ -51,7 +51,8 @@ public:
     // when the devices cannot be listed.
     virtual bool ListDevices(std::vector<std::string>& names) = 0;
     // Closes the device in use and opens the named one; its frame size
-    // becomes its default.
+    // becomes its default. When the named one cannot be opened, the device
+    // in use stays open.
     virtual bool OpenDevice(const std::string& name) = 0;
     virtual void CloseDevice() = 0;
     virtual bool IsOpen() const = 0;
@@ -67,6 +68,9 @@ public:
     virtual bool WriteControl(int property, int value, int& current) = 0;
 
     virtual bool StartStreaming() = 0;
+    // The size of the frames streamed since the last StartStreaming: the
+    // size the device granted, which may differ from the one asked for.
+    virtual TSize StreamSize() const = 0;
     // Never fails; stopping a device that has gone away only frees buffers.
     virtual void StopStreaming() = 0;
 

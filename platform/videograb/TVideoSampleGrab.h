@@ -69,6 +69,9 @@ public:
     const platform::TVideoFrame& Frame() const { return frame_; }
     platform::TVideoBackend* Backend() const { return backend_.get(); }
     bool IsPreviewing() const { return previewing_; }
+    // The size of the frames the running preview gets, which the device
+    // chose: the size set, or the nearest it has. 0 x 0 while no preview runs.
+    TSize StreamSize() const { return previewing_ ? backend_->StreamSize() : TSize{}; }
 
     static int PackSize(TSize size) { return size.cy * 10000 + size.cx; }
 

@@ -96,6 +96,24 @@ TEST_F(GrabConfigTest, CancelPutsBackTheOpeningValuesAndDropsWhatWaits)
     EXPECT_EQ(Writes().size(), 1u);
 }
 
+// The device took the value moved away to; the bar was then moved back to
+// where it opened, which the device has not been told yet.
+TEST_F(GrabConfigTest, CancelPutsBackWhatTheDeviceHoldsEvenWhenTheBarIsBackAtItsOpeningValue)
+{
+    Setup.Devices[0].Controls[AMP_BRIGHTNESS] = {true, false, 0, 100, 1, 50, 50};
+    TFormGrabConfig& dialog = Open();
+    dialog.TBBrightness->setValue(70);
+    dialog.TimerConfigTimer();
+    ASSERT_EQ(Video().Device()->Controls[AMP_BRIGHTNESS].Value, 70);
+    dialog.TBBrightness->setValue(50); // waits for the next tick
+    Log->clear();
+
+    dialog.BBCancelClick();
+    EXPECT_EQ(Writes(), (platform::TCallLog{"WriteControl 0 50"}));
+    EXPECT_EQ(Video().Device()->Controls[AMP_BRIGHTNESS].Value, 50);
+    EXPECT_EQ(dialog.TBBrightness->value(), 50);
+}
+
 TEST_F(GrabConfigTest, ConfirmAppliesAWaitingMoveAtOnce)
 {
     TFormGrabConfig& dialog = Open();

@@ -168,6 +168,82 @@ TEST_F(CaptureTest, ChoosingADeviceOrSizeIsRememberedAndRestartsThePreview)
     EXPECT_EQ(*Log, (platform::TCallLog{"SetFrameSize 400x300", "StopStreaming", "StartStreaming 400x300"}));
 }
 
+// The microscope is listed, but it cannot be opened (false), or it opens and
+// will not stream because another program streams from it (true).
+class RefusedDeviceTest : public CaptureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedDeviceTest, ADeviceThatCannotBeOpenedIsToldAndTheOneInUseStaysChosen)
+{
+    (GetParam() ? Setup.Devices[1].Busy : Setup.Devices[1].Unavailable) = true;
+    Start();
+    TFormGrab& form = ShowGrab();
+    Pick(form.ComboBoxFormats, "320 x 240");
+    Log->clear();
+
+    Pick(form.ComboBoxDevices, "Synthetic Microscope");
+    EXPECT_EQ(Status(1), "Cannot open the capture device \"Synthetic Microscope\"");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera");
+    EXPECT_EQ(form.DeviceName, "Synthetic Camera");
+    EXPECT_EQ(StoredValues().count("301"), 0u) << "the device in use was never changed";
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
+    EXPECT_TRUE(Video().IsStreaming()) << "the preview goes on";
+    ASSERT_FALSE(Log->empty());
+    EXPECT_EQ(Log->back(), "StartStreaming 320x240") << "at the size chosen";
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "320 x 240") << "the sizes of the device in use";
+    EXPECT_TRUE(form.Grabber->isVisible());
+
+    Pick(form.ComboBoxDevices, "Synthetic Microscope");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera") << "asked again, refused again";
+}
+
+// A previous run stored the microscope; this time it cannot be opened, or
+// it opens and will not stream.
+TEST_P(RefusedDeviceTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
+{
+    (GetParam() ? Setup.Devices[1].Busy : Setup.Devices[1].Unavailable) = true;
+    Start({{OPT_GRAB_DEVICE, "Synthetic Microscope"}});
+    TFormGrab& form = ShowGrab();
+    EXPECT_EQ(Status(1), "Cannot open the capture device \"Synthetic Microscope\"");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera");
+    EXPECT_EQ(form.DeviceName, "Synthetic Camera");
+    EXPECT_EQ(StoredValues().at("301"), "Synthetic Camera") << "the next start opens the device that works";
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
+    EXPECT_TRUE(Video().IsStreaming());
+    EXPECT_TRUE(form.Grabber->isVisible());
+    EXPECT_TRUE(form.ComboBoxDevices->isEnabled()) << "the operator may pick again";
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "640 x 480(default)");
+}
+
+INSTANTIATE_TEST_SUITE_P(UnavailableOrBusy, RefusedDeviceTest, ::testing::Bool());
+
+// A camera of 640 x 480, 1280 x 720 and 1920 x 1080: the list steps by the
+// smallest size and so offers 1280 x 960, which the camera answers with the
+// nearest size it has.
+TEST_F(CaptureTest, ASizeTheDeviceDoesNotGrantIsShownAndGrabbedAtTheSizeItGrants)
+{
+    Setup.Devices[0].Sizes = {{640, 480}, {640, 480}, {1920, 1080}};
+    Setup.Devices[0].Granted = {{640, 480}, {1280, 720}, {1920, 1080}};
+    Start({{OPT_GRAB_STRETCH, "1"}});
+    TFormGrab& form = ShowGrab();
+    EXPECT_EQ(Items(form.ComboBoxFormats), (std::vector<std::string>{"640 x 480(default)", "1280 x 960", "1920 x 1080"}));
+
+    Pick(form.ComboBoxFormats, "1280 x 960");
+    EXPECT_TRUE(Logged("StartStreaming 1280x720"));
+    EXPECT_EQ(form.FrameSize, (TSize{1280, 720}));
+    EXPECT_EQ(form.ComboBoxFormats->currentText(), "1280 x 720") << "the list says what is streamed";
+    EXPECT_EQ(form.Grabber->size(), QSize(1280, 720)) << "real size is the frame's own";
+    GrabFrame();
+    EXPECT_EQ(BmpSize(TFormGrab::GrabFile), QSize(1280, 720));
+    EXPECT_EQ(form.ImageGrab->size(), QSize(1280, 720));
+
+    // A size the list already holds is selected.
+    form.BBPreview->click();
+    Pick(form.ComboBoxFormats, "1920 x 1080");
+    Pick(form.ComboBoxFormats, "640 x 480(default)");
+    EXPECT_EQ(form.FrameSize, (TSize{640, 480}));
+    EXPECT_EQ(Items(form.ComboBoxFormats).size(), 4u);
+}
+
 // The view's inner area is made 400 x 300 for the layout tests.
 void FixRoom(TFormGrab& form, int width = 400, int height = 300)
 {

@@ -63,6 +63,22 @@ TEST_F(SplitLiveTest, StartsFromTheRememberedChoicesAndNeverWritesThem)
     EXPECT_EQ(Videos.size(), 1u);
 }
 
+TEST_F(SplitLiveTest, ADeviceThatCannotBeOpenedIsToldAndThePreviewGoesOnFromTheOneInUse)
+{
+    Setup.Devices[1].Unavailable = true;
+    Start();
+    TFormSplitLive& form = ShowSplit();
+    QString message;
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok, &message)});
+    Pick(form.ComboBoxDevices, "Synthetic Microscope");
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(message, "Cannot open the capture device \"Synthetic Microscope\"");
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Camera");
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Camera");
+    EXPECT_TRUE(form.Grabber->IsPreviewing());
+    EXPECT_EQ(StoredValues().count("301"), 0u);
+}
+
 TEST_F(SplitLiveTest, AFormatChosenWhileIdleOnlySizesTheHiddenPreview)
 {
     Start();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -211,22 +212,51 @@ TEST_F(MLanTest, MessagesSpeakTheLanguageNameTheFileAndMayGiveTheSystemsReason)
         const char* print;
     };
     const Case cases[] = {
-        {LAN_ENGLISH, "en", "Cannot write \"Output/a.xls\": Permission denied", "Cannot print to \"Page.pdf\"."},
-        {LAN_CHINESE_SIMPLIFIED, "zh_CN", "无法写入文件 \"Output/a.xls\": Permission denied",
-         "无法打印到 \"Page.pdf\"。"},
-        {LAN_CHINESE_TRADITIONAL, "zh_TW", "無法寫入文件 \"Output/a.xls\": Permission denied",
-         "無法打印到 \"Page.pdf\"。"},
+        {LAN_ENGLISH, "en", "Cannot write \"Output/a.xls\": no permission", "Cannot print to \"Page.pdf\"."},
+        {LAN_CHINESE_SIMPLIFIED, "zh_CN", "无法写入文件 \"Output/a.xls\": 没有权限", "无法打印到 \"Page.pdf\"。"},
+        {LAN_CHINESE_TRADITIONAL, "zh_TW", "無法寫入文件 \"Output/a.xls\": 沒有權限", "無法打印到 \"Page.pdf\"。"},
     };
     MLan* lan = MLan::GetInstance();
     for (const Case& c : cases) {
         lan->SetLanguage(c.language);
         EXPECT_EQ(lan->LocaleName(), c.locale);
-        EXPECT_EQ(lan->Message(MSG_CANNOT_WRITE_FILE, "Output/a.xls", "Permission denied"), c.write);
+        EXPECT_EQ(lan->Message(MSG_CANNOT_WRITE_FILE, "Output/a.xls", EACCES), c.write);
         EXPECT_EQ(lan->Message(MSG_CANNOT_PRINT, "Page.pdf"), c.print);
         EXPECT_NE(lan->Message(MSG_CANNOT_SAVE_PICTURE, "a.bmp").find("\"a.bmp\""), std::string::npos);
     }
     EXPECT_THROW(static_cast<void>(lan->Messages[0]), std::out_of_range);
     EXPECT_THROW(static_cast<void>(lan->Messages[MLanMessages::MessageCount + 1]), std::out_of_range);
+}
+
+// The system's own words would be English whatever the interface speaks.
+TEST_F(MLanTest, TheCommonSystemReasonsAreWordedInTheInterfaceLanguageAndOthersNotAtAll)
+{
+    struct Case {
+        int language;
+        int systemError;
+        const char* message;
+    };
+    const Case cases[] = {
+        {LAN_ENGLISH, EROFS, "Cannot write \"a.xls\": no permission"},
+        {LAN_ENGLISH, EPERM, "Cannot write \"a.xls\": no permission"},
+        {LAN_ENGLISH, ENOSPC, "Cannot write \"a.xls\": no space left on the disk"},
+        {LAN_ENGLISH, EDQUOT, "Cannot write \"a.xls\": no space left on the disk"},
+        {LAN_ENGLISH, EFBIG, "Cannot write \"a.xls\": no space left on the disk"},
+        {LAN_ENGLISH, ENOENT, "Cannot write \"a.xls\": no such folder"},
+        {LAN_ENGLISH, ENOTDIR, "Cannot write \"a.xls\": no such folder"},
+        {LAN_ENGLISH, EIO, "Cannot write \"a.xls\""},
+        {LAN_ENGLISH, 0, "Cannot write \"a.xls\""},
+        {LAN_CHINESE_SIMPLIFIED, ENOSPC, "无法写入文件 \"a.xls\": 磁盘空间不足"},
+        {LAN_CHINESE_SIMPLIFIED, ENOENT, "无法写入文件 \"a.xls\": 文件夹不存在"},
+        {LAN_CHINESE_SIMPLIFIED, EIO, "无法写入文件 \"a.xls\""},
+        {LAN_CHINESE_TRADITIONAL, ENOSPC, "無法寫入文件 \"a.xls\": 磁碟空間不足"},
+        {LAN_CHINESE_TRADITIONAL, ENOENT, "無法寫入文件 \"a.xls\": 資料夾不存在"},
+    };
+    MLan* lan = MLan::GetInstance();
+    for (const Case& c : cases) {
+        lan->SetLanguage(c.language);
+        EXPECT_EQ(lan->Message(MSG_CANNOT_WRITE_FILE, "a.xls", c.systemError), c.message);
+    }
 }
 
 TEST_F(MLanTest, ComposedCaptionsReadAsOnePhrase)

@@ -8,6 +8,7 @@
 #include "platform/gui/TPaintBox.h"
 #include "shapes/MLine.h"
 #include "workspace/MRuleHoriVert.h"
+#include "tests/support/WindowPlace.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -491,6 +492,24 @@ TEST_F(Calibration, StartingTakesTheCurrentUnitAndTheStoredRulerNames)
     EXPECT_FALSE(Dialog().EditValueVert->isEnabled());
     EXPECT_FALSE(Dialog().BBConfirm->isEnabled());
     EXPECT_TRUE(Dialog().SBHori->isChecked());
+}
+
+// The window was placed at the screen's right edge at its designed width; a
+// stored ruler name of 40 characters then widens its name list.
+TEST_F(Calibration, TheWindowStaysWholeOnTheScreenWhenALongRulerNameWidensIt)
+{
+    const QRect area = Dialog().screen()->availableGeometry();
+    Dialog().move(area.right() + 1 - Dialog().frameGeometry().width(), area.top() + 40);
+    const std::string longName = "上海市第一人民医院病理科显微镜数码成像系统标准刻度尺四十倍物镜第二号校准记录一份";
+    ASSERT_EQ(QString::fromStdString(longName).size(), 40);
+    Param().SetRuler(longName, {"0.01", "0.01", "mm", "mm"});
+
+    FormMeasure->SBRule->trigger();
+    ASSERT_TRUE(Dialog().isVisible());
+    QApplication::processEvents();
+    const QRect place = Dialog().frameGeometry();
+    EXPECT_TRUE(area.contains(place)) << PlaceText(place) << " on a work area of " << PlaceText(area);
+    EXPECT_TRUE(area.contains(Dialog().BBCancel->mapToGlobal(Dialog().BBCancel->rect().bottomRight())));
 }
 
 TEST_F(Calibration, EnterMovesOnToTheOtherDirectionOnlyWhileItHasNoValue)

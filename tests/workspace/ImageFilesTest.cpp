@@ -330,7 +330,7 @@ TEST_F(ImageFiles, AFailedSaveSpeaksTheInterfaceLanguage)
     }
     ASSERT_TRUE(answers.AllAnswered());
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("無法保存圖像 \""))) << message.toStdString();
-    EXPECT_TRUE(message.contains("b.bmp\": ")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QString::fromUtf8("b.bmp\": 磁碟空間不足"))) << message.toStdString();
 }
 
 } // namespace

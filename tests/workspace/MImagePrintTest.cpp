@@ -180,6 +180,57 @@ TEST_F(ImagePrintTest, EveryCellOfAWideSummaryLineReachesThePage)
     EXPECT_EQ(inked, 0);
 }
 
+// The printed lines of a group: its header's, then each row's, a row
+// broken into as many printed lines as the header at the same columns.
+TEST_F(ImagePrintTest, EveryValueOfAWideGroupStandsUnderItsHeading)
+{
+    Form->AddShape(MArc::Create(Form->ImagePaint->Canvas(), {100, 200}, {200, 100}, {300, 200}));
+    Form->AddShape(MArc::Create(Form->ImagePaint->Canvas(), {10, 20}, {15, 10}, {20, 20}));
+    MShape* a = AddLine({10, 300}, {200, 300});
+    MShape* b = AddLine({10, 320}, {200, 390});
+    MShape* c = AddLine({20, 330}, {210, 331});
+    Form->AddRelation(std::make_unique<MLineLine>(a, b, Form->ImagePaint->Canvas()));
+    Form->AddRelation(std::make_unique<MLineLine>(a, c, Form->ImagePaint->Canvas()));
+    MParam::GetInstance()->SetBool(OPT_PRINT_ATTR, true, false);
+    Form->PrintImagePage();
+
+    using Cells = std::vector<TFormImagePrint::TAttrCell>;
+    const std::vector<Cells> printed = Page().AttrCellsAsPrinted();
+    const std::vector<std::string> texts = Page().AttrLinesAsPrinted();
+    ASSERT_EQ(printed.size(), texts.size());
+    const auto continued = [&](std::size_t line) { return texts[line].starts_with('\t'); };
+    // Cell k of `line` stands where cell k of `reference` does.
+    const auto expectSameColumns = [&](std::size_t line, std::size_t reference) {
+        for (std::size_t k = 0; k < std::min(printed[line].size(), printed[reference].size()); ++k)
+            EXPECT_EQ(printed[line][k].Left, printed[reference][k].Left)
+                << "\"" << printed[line][k].Text << "\" under \"" << printed[reference][k].Text << "\"";
+    };
+    int brokenGroups = 0;
+    for (std::size_t line = 0; line < printed.size();) {
+        if (printed[line].empty()) {
+            ++line;
+            continue;
+        }
+        // The group's header and the rows after it, each with its printed lines.
+        std::vector<std::vector<std::size_t>> rows;
+        for (; line < printed.size() && !printed[line].empty(); ++line) {
+            if (!continued(line))
+                rows.emplace_back();
+            rows.back().push_back(line);
+        }
+        brokenGroups += rows.front().size() > 1 ? 1 : 0;
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+            // A shape's row is broken where its header is; the first row
+            // stands for the one-cell header of a relation group.
+            const std::vector<std::size_t>& reference = rows[rows.front().size() > 1 ? 0 : 1];
+            for (std::size_t part = 0; part < std::min(rows[row].size(), reference.size()); ++part)
+                expectSameColumns(rows[row][part], reference[part]);
+            expectSameColumns(rows[row].front(), rows.front().front());
+        }
+    }
+    EXPECT_GE(brokenGroups, 1) << "the arcs' group is wider than the page";
+}
+
 TEST_F(ImagePrintTest, SetMagnificationScalesThePictureAgainstTheRealOne)
 {
     Calibrate(0.01, "mm");

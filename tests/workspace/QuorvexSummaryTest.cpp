@@ -2,6 +2,7 @@
 // and its export through the save dialog, written or reported.
 #include "PaintBoxInput.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include "shapes/MPoint.h"
 #include "shapes/MRuleTool.h"
@@ -142,10 +143,29 @@ TEST_F(QuorvexSummaryTest, AnExportErrorSpeaksTheInterfaceLanguage)
                           }});
     Form->MenuSum->trigger();
     ASSERT_TRUE(answers.AllAnswered());
-    // The words are Chinese; the file and the system's reason follow.
+    // The words are Chinese, the reason too; the file is named.
     EXPECT_TRUE(error.startsWith(QString::fromUtf8("无法写入文件 \""))) << error.toStdString();
-    EXPECT_TRUE(error.contains("Table.xls\": ")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QString::fromUtf8("Table.xls\": 文件夹不存在"))) << error.toStdString();
     EXPECT_FALSE(error.contains("Cannot write")) << error.toStdString();
+}
+
+TEST_F(QuorvexSummaryTest, AnOutputFolderThatRefusesTheFileIsToldInTheInterfaceLanguageThroughout)
+{
+    Form->SetLanguage(LAN_CHINESE_TRADITIONAL, false);
+    const ReadOnlyFolder locked("Output");
+    if (!locked.Applied())
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    QString error;
+    ModalAnswers answers({[](QWidget* modal) { qobject_cast<TFormSum*>(modal)->BBExcel->click(); },
+                          [](QWidget* modal) { SaveAs(modal, "Summary.xls"); },
+                          [&error](QWidget* modal) {
+                              ModalAnswers::Press(QMessageBox::Ok, &error)(modal);
+                              QTimer::singleShot(0, FormSum, [] { FormSum->close(); });
+                          }});
+    Form->MenuSum->trigger();
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8("無法寫入文件 \""))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QString::fromUtf8("Summary.xls\": 沒有權限"))) << error.toStdString();
 }
 
 } // namespace

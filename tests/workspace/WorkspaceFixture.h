@@ -28,6 +28,7 @@ protected:
                                 QStringLiteral("Images/Default.bmp")));
         // What the program's application object does from its start.
         TApplication::KeepDialogsAboveOpeners();
+        TApplication::PressFocusedButtonsOnEnter();
     }
 
     void TearDown() override

@@ -73,3 +73,43 @@ TEST(PlaceAtScreenCentreTest, ADialogSizedByItsLayoutIsCentredAtTheSizeItShowsWi
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShiftInsideTest, AFrameMovesOnlyAsFarAsItMustToLieInsideTheArea)
+{
+    // A 1280 x 1024 screen whose work area leaves a 30-pixel panel at the top.
+    const QRect area(0, 30, 1280, 994);
+    struct Case {
+        QRect frame;
+        QPoint shift;
+    };
+    const Case cases[] = {
+        {{100, 100, 400, 300}, {0, 0}},          // inside
+        {{0, 30, 1280, 994}, {0, 0}},            // exactly the area
+        {{1000, 100, 400, 300}, {-120, 0}},      // past the right edge
+        {{-50, 100, 400, 300}, {50, 0}},         // past the left edge
+        {{100, 900, 400, 300}, {0, -176}},       // past the bottom
+        {{100, 0, 400, 300}, {0, 30}},           // under the panel
+        {{1100, 900, 400, 300}, {-220, -176}},   // past a corner
+        {{200, 100, 1500, 300}, {-200, 0}},      // wider than the area: its left edge
+        {{200, 500, 400, 1200}, {0, -470}},      // higher than the area: its top edge
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShiftInside(c.frame, area), c.shift) << PlaceText(c.frame);
+}
+
+TEST(ShiftInsideTest, AWindowThatGrewPastTheEdgeIsBroughtBackWhole)
+{
+    QDialog dialog;
+    const QRect area = dialog.screen()->availableGeometry();
+    dialog.resize(200, 100);
+    dialog.move(area.right() - 210, area.top() + 20);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(400, 100);
+    KeepOnScreen(&dialog);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << PlaceText(dialog.frameGeometry());
+}
+
+} // namespace
