@@ -183,10 +183,15 @@ void TDaoTable::InternalPost()
         buffer.Handle = (jetEngine || State() == dsEdit) ? GetDaoLastModifiedBookMark(*FRecordset)
                                                          : GetDaoBookMark(*FRecordset);
         InternalMoveToBookmark(buffer.Handle);
+        // InternalLast left the counter at the record count: the posted
+        // record is numbered by its own place, which the buffers filled
+        // from here on carry.
+        TakePositionFromCursor();
+        buffer.Position = FCurrentPosition;
     }
     FOldValuesBuffer.reset();
     IdleDatabase();
-    FRecNoStale = true;
+    FRecNoStale = !FBookmarkable;
 }
 
 void TDaoTable::Post()
@@ -215,15 +220,7 @@ void TDaoTable::InternalDelete()
     TDaoRecordBuffer* active = ActiveDaoBuffer();
     if (!active)
         return;
-    const auto at = std::find(FPositionList.begin(), FPositionList.end(), active->Position);
-    if (at != FPositionList.end()) {
-        const auto index = at - FPositionList.begin();
-        FPositionList.erase(at);
-        FHandleList.erase(FHandleList.begin() + index);
-    }
-    for (int& position : FPositionList)
-        if (position > active->Position)
-            --position;
+    std::erase(FHandleList, active->Handle);
     for (;;) {
         try {
             FRecordset->Delete();
