@@ -813,7 +813,10 @@ int TDaoTable::GetRecNo()
         }
         active->Position = FCurrentPosition;
         FRecNoStale = false;
-    } else if (FTableType != jet::dbOpenTable) {
+    } else {
+        // A table-type recordset answers its place too, and follows the rows
+        // other tables add or delete before the record, which a counter
+        // kept from the last move cannot.
         // Below 0 the cursor stands on no record, as it does only between
         // moves: the counter still names the record the buffers show, where
         // -1 would report a record 0 that no record has.

@@ -1009,6 +1009,36 @@ TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableFailsOnceThenTheTableGoesO
     }
 }
 
+// Records deleted and added by another table before the one shown move it:
+// its number is its place now, not where it was read.
+TEST_F(DaoTablePlaceTest, RecordsChangedByAnotherTableBeforeTheShownOneRenumberIt)
+{
+    MakeNumbers({2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->MoveBy(3);
+        ASSERT_EQ(Id(*table), 5);
+        const std::unique_ptr<TDaoTable> other = Open(kind);
+        other->Delete();
+        // A table-type table follows its table at once, a dynaset when it
+        // is refreshed.
+        if (kind.Type == jet::dbOpenTable)
+            EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        table->Refresh();
+        EXPECT_EQ(Id(*table), 5);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        Add(*other, 1);
+        table->Refresh();
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        table->Next();
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 6));
+        other->Locate("Id", jet::Variant(1), 0);
+        other->Delete();
+        Add(*other, 2);
+    }
+}
+
 // The bookmark of a record deleted, by the table itself or by another one,
 // is refused; the table then shows a record at its number.
 TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordIsRefused)
