@@ -73,6 +73,14 @@ bool RowGone(const jet::EngineError& error)
     return error.Number() == jet::errRecordDeleted || error.Number() == jet::errNotValidBookmark;
 }
 
+// A row gone, reported as the deleted record it is.
+jet::EngineError DeletedRecordError(const jet::EngineError& error)
+{
+    if (error.Number() == jet::errRecordDeleted)
+        return error;
+    return jet::EngineError(jet::errRecordDeleted, "Record is deleted.", error.Source());
+}
+
 } // namespace
 
 // --- Bookmarks ---
@@ -153,7 +161,7 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
             InternalFirst();
             // The record shown stays; the next move starts from it.
             CursorPosChanged();
-            throw;
+            throw DeletedRecordError(error);
         }
         // Another engine error leaves the position as it was.
     }
@@ -612,9 +620,10 @@ void TDaoTable::InternalMoveToBookmark(std::int32_t handle)
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
     } catch (const jet::EngineError& error) {
-        if (RowGone(error))
-            First();
-        throw;
+        if (!RowGone(error))
+            throw;
+        First();
+        throw DeletedRecordError(error);
     }
 }
 

@@ -997,7 +997,7 @@ TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableFailsOnceThenTheTableGoesO
         const std::unique_ptr<TDaoTable> other = Open(kind);
         other->MoveBy(2);
         other->Delete();
-        EXPECT_NE(ErrorOf([&] { table->RecNo(); }), "");
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
         EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "") << "only once";
         EXPECT_EQ(Id(*table), 1);
         EXPECT_EQ(table->RecNo(), 1);
@@ -1061,9 +1061,12 @@ TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordIsRefused)
                 other->Delete();
             }
             table->First();
-            EXPECT_NE(ErrorOf([&] { table->GotoBookmark(gone); }), "");
-            EXPECT_NE(Id(*table), id);
-            EXPECT_EQ(table->RecNo(), PlaceOf(kind, Id(*table)));
+            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), byItself ? "Invalid Bookmark!" : "Record is deleted.");
+            EXPECT_EQ(Id(*table), 1);
+            EXPECT_EQ(table->RecNo(), 1);
+            table->Next();
+            EXPECT_EQ(Id(*table), 2);
+            EXPECT_EQ(table->RecNo(), 2);
             table->First();
             Add(*table, id);
         }
