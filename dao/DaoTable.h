@@ -758,9 +758,9 @@ private:
     // read, so that a scan from the first record sees that connection's new
     // and changed records.
     void FollowCommitsElsewhere();
-    // Before a refresh reads its record again: the rows as they now are, the
-    // bookmarks of records gone dropped, and the cursor back on the active
-    // record at its place (an engine error when that record is gone).
+    // Before a refresh reads its record again: the rows as they now are, and
+    // the cursor back on the active record at its place (an engine error
+    // when that record is gone).
     void ReadRowsAgain();
     // The creation or change date of the table (table type) or stored query.
     std::string TableDate(jet::Variant (jet::Recordset::*ofTable)() const,
@@ -829,8 +829,11 @@ private:
     bool FEncrypterReady = false;
 
     // The record handles handed out as bookmarks since the recordset opened,
-    // each once, less those of records deleted since.
+    // each once, less those of records deleted since; those deleted inside a
+    // transaction are kept aside for a rollback, which can bring their
+    // records back.
     std::vector<std::int32_t> FHandleList;
+    std::vector<std::int32_t> FDeletedHandles;
 
     // Navigation.
     int FCurrentPosition = -1;

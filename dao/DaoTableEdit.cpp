@@ -220,7 +220,11 @@ void TDaoTable::InternalDelete()
     TDaoRecordBuffer* active = ActiveDaoBuffer();
     if (!active)
         return;
-    std::erase(FHandleList, active->Handle);
+    // The record's bookmark is refused from now on: the engine may give its
+    // handle to a record added later. Inside a transaction it is kept aside
+    // for a rollback, which brings the record back.
+    if (std::erase(FHandleList, active->Handle) > 0 && FDatabase && FDatabase->GetTransactionCount() > 0)
+        FDeletedHandles.push_back(active->Handle);
     for (;;) {
         try {
             FRecordset->Delete();

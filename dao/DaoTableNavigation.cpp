@@ -88,6 +88,7 @@ jet::EngineError DeletedRecordError(const jet::EngineError& error)
 void TDaoTable::InternalClearBookmarks()
 {
     FHandleList.clear();
+    FDeletedHandles.clear();
 }
 
 void TDaoTable::GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark)
@@ -910,15 +911,6 @@ void TDaoTable::ReadRowsAgain()
     // keeps the copy it read.
     if (FTableType == jet::dbOpenDynaset && FRecordset->Restartable())
         FRecordset->Requery();
-    // The bookmark of a record gone is dropped.
-    std::erase_if(FHandleList, [&](std::int32_t handle) {
-        try {
-            FRecordset->SetBookmark(BookmarkOf(handle));
-            return false;
-        } catch (const jet::EngineError&) {
-            return true;
-        }
-    });
     FRecordset->SetBookmark(BookmarkOf(active->Handle));
     TakePositionFromCursor();
 }
@@ -1008,6 +1000,12 @@ void TDaoTable::RollbackRefresh()
     // reports writing what was dropped.
     if (State() == dsEdit || State() == dsInsert)
         Quietly([&] { Cancel(); });
+    // The records deleted meanwhile may be back; whether each one is, the
+    // recordset says when its bookmark is used.
+    for (const std::int32_t handle : FDeletedHandles)
+        if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
+            FHandleList.push_back(handle);
+    FDeletedHandles.clear();
     FCountStale = true;
     ClearBuffers();
     // The recordset still holds the keys of the rows the rollback took away

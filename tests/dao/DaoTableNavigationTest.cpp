@@ -961,7 +961,8 @@ TEST_F(DaoTablePlaceTest, RefreshDataExStaysOnItsRecord)
 }
 
 // A rollback puts the table back on its record with that record's number,
-// also where the rows are not in the order of their row ids.
+// also where the rows are not in the order of their row ids, and also when
+// the transaction deleted that record.
 TEST_F(DaoTablePlaceTest, ARollbackPutsTheTableBackOnItsRecordAndNumber)
 {
     MakeNumbers({1, 2, 3, 4, 5, 6, 7, 8, 9}, [&](const std::string& table) {
@@ -982,6 +983,14 @@ TEST_F(DaoTablePlaceTest, ARollbackPutsTheTableBackOnItsRecordAndNumber)
         EXPECT_EQ(table->RecNo(), 7);
         table->Next();
         EXPECT_EQ(table->RecNo(), 8);
+        // The record deleted in the transaction comes back with it, and the
+        // table with the record.
+        table->Prior();
+        Database->StartTransaction();
+        table->Delete();
+        Database->Rollback();
+        EXPECT_EQ(Id(*table), id);
+        EXPECT_EQ(table->RecNo(), 7);
     }
 }
 
@@ -1062,6 +1071,7 @@ TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordIsRefused)
             }
             table->First();
             EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), byItself ? "Invalid Bookmark!" : "Record is deleted.");
+            EXPECT_FALSE(table->BookmarkValid(&gone));
             EXPECT_EQ(Id(*table), 1);
             EXPECT_EQ(table->RecNo(), 1);
             table->Next();
