@@ -220,11 +220,14 @@ void TDaoTable::InternalDelete()
     TDaoRecordBuffer* active = ActiveDaoBuffer();
     if (!active)
         return;
-    // The record's bookmark is refused from now on: the engine may give its
-    // handle to a record added later. Inside a transaction it is kept aside
-    // for a rollback, which brings the record back.
-    if (std::erase(FHandleList, active->Handle) > 0 && FDatabase && FDatabase->GetTransactionCount() > 0)
-        FDeletedHandles.push_back(active->Handle);
+    // Once the record is gone its bookmark is refused: the engine may give
+    // its handle to a record added later. Inside a transaction it is kept
+    // aside for a rollback, which brings the record back.
+    const std::int32_t handle = active->Handle;
+    const auto forgetBookmark = [&] {
+        if (std::erase(FHandleList, handle) > 0 && FDatabase && FDatabase->GetTransactionCount() > 0)
+            FDeletedHandles.push_back(handle);
+    };
     for (;;) {
         try {
             FRecordset->Delete();
@@ -235,6 +238,8 @@ void TDaoTable::InternalDelete()
             if (handled && action == daRetry)
                 continue;
             const bool deleted = error.Number() == jet::errRecordDeleted;
+            if (deleted)
+                forgetBookmark();
             if ((handled && action == daAbort) || (!handled && deleted) || (handled && deleted)) {
                 FCountStale = true;
                 DaoInternalRefresh();
@@ -246,6 +251,7 @@ void TDaoTable::InternalDelete()
             throw;
         }
     }
+    forgetBookmark();
     IdleDatabase();
     FCountStale = true;
     if (FRecordset->Eof())

@@ -388,6 +388,28 @@ TEST_F(DaoTableEditTest, EditErrorAnswersOnALockedRecord)
     second.Cancel();
 }
 
+// A delete refused (the record locked by another table) leaves the record
+// and its bookmark good.
+TEST_F(DaoTableEditTest, ARefusedDeleteKeepsTheBookmark)
+{
+    TDaoTable& first = KeyTable();
+    first.Close();
+    first.F_Set_LockType(jet::dbPessimistic);
+    first.Open();
+    TDaoTable second;
+    second.F_Set_Database(Database.get());
+    second.F_Set_LockType(jet::dbPessimistic);
+    second.F_Set_TableName("keys");
+    second.Open();
+    const TDataSet::TBookmark locked = second.GetBookmark();
+    first.Edit();
+    EXPECT_THROW(second.Delete(), jet::EngineError);
+    first.Cancel();
+    second.Last();
+    EXPECT_EQ(ErrorOf([&] { second.GotoBookmark(locked); }), "");
+    EXPECT_EQ(second.FieldByName("ID").AsInteger(), 1);
+}
+
 TEST_F(DaoTableEditTest, DeletingARecordAnotherUserDeletedIsSoftUnlessTheHandlerFails)
 {
     TDaoTable& first = KeyTable();
