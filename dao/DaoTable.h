@@ -749,8 +749,9 @@ private:
     // that record's place in the recordset's order.
     void TakePositionFromCursor();
     // The recordset moved to the record of a handle, and the buffers to it,
-    // when that record is still there and shown; false otherwise.
-    bool ReturnToRecord(std::int32_t handle);
+    // when that record is still there, shown and holds the texts given;
+    // false otherwise.
+    bool ReturnToRecord(std::int32_t handle, const std::vector<std::string>& texts);
     // The database's Idle (free locks, refresh the cache), at most every
     // tenth of a second.
     void IdleDatabase();

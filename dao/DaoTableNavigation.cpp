@@ -635,13 +635,15 @@ void TDaoTable::TakePositionFromCursor()
         FCurrentPosition = static_cast<int>(place);
 }
 
-bool TDaoTable::ReturnToRecord(std::int32_t handle)
+bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::string>& texts)
 {
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
         TakePositionFromCursor();
         Resync(rmExact);
-        return true;
+        const TDaoRecordBuffer* shown = ActiveDaoBuffer();
+        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(),
+                                   [](const TDaoValue& value, const std::string& text) { return value.Text() == text; });
     } catch (const jet::EngineError&) {
         return false;
     } catch (const EDatabaseError&) {
@@ -934,11 +936,17 @@ void TDaoTable::RefreshDataEx()
     const int position = FCurrentPosition;
     const TDaoRecordBuffer* active = FBookmarkable ? ActiveDaoBuffer() : nullptr;
     const std::int32_t handle = active ? active->Handle : 0;
+    // A recordset opened again may number its rows anew (rows without a key,
+    // a source's rows): the record is known again by its values too.
+    std::vector<std::string> texts;
+    if (active)
+        for (const TDaoValue& value : active->Values)
+            texts.push_back(value.Text());
     ClearBuffers();
     CloseDaoRecordset();
     OpenDaoRecordset();
     ActivateBuffers();
-    if (handle != 0 && ReturnToRecord(handle))
+    if (handle != 0 && ReturnToRecord(handle, texts))
         return;
     // The record is gone (or cannot be named): the one at its place in the
     // recordset's order, or the last. The position counts every row, also

@@ -197,6 +197,26 @@ TEST_F(DaoTableOdbcTest, RecordNumbersArePlacesAfterPostsAndRefreshes)
         }
 }
 
+// RefreshDataEx opens the recordset again, which numbers its rows anew: the
+// table stays on its record all the same, after a record before it was
+// deleted.
+TEST_F(DaoTableOdbcTest, RefreshDataExStaysOnItsRecordAfterADelete)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        SCOPED_TRACE(type);
+        Direct("DELETE FROM parts; INSERT INTO parts (Name) VALUES ('a'), ('b'), ('c'), ('d'), ('e')");
+        TDaoTable& table = TableOn(*Lab, "parts", type);
+        table.Open();
+        table.Delete();
+        table.Next();
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "c");
+        table.RefreshDataEx();
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "c");
+        EXPECT_EQ(table.RecNo(), 2);
+        table.Close();
+    }
+}
+
 TEST_F(DaoTableOdbcTest, SqlWithParametersSortAndFilterGoThroughTheDialect)
 {
     Table = std::make_unique<TDaoTable>();
@@ -306,5 +326,6 @@ TEST_F(DaoTableOdbcTest, ALinkedTableStandsBesideTheFilesTablesInQueriesCopiesAn
     for (const char* name : {"washer", "bolt", "gear"})
         EXPECT_NE(text.find(name), std::string::npos) << text;
 }
+
 
 } // namespace
