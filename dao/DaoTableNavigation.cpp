@@ -642,8 +642,8 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
         TakePositionFromCursor();
         Resync(rmExact);
         const TDaoRecordBuffer* shown = ActiveDaoBuffer();
-        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(),
-                                   [](const TDaoValue& value, const std::string& text) { return value.Text() == text; });
+        const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(), sameText);
     } catch (const jet::EngineError&) {
         return false;
     } catch (const EDatabaseError&) {

@@ -95,8 +95,9 @@ protected:
     // A field of the rows of "keys" as the file holds them, by ID.
     Strings Stored(const std::string& field)
     {
-        return jettest::JetFixture::Values(Database->DatabaseObject->OpenRecordset("SELECT * FROM keys ORDER BY ID", jet::dbOpenSnapshot),
-                      field);
+        const jet::RecordsetPtr rows =
+            Database->DatabaseObject->OpenRecordset("SELECT * FROM keys ORDER BY ID", jet::dbOpenSnapshot);
+        return jettest::JetFixture::Values(rows, field);
     }
 
     void AppendDuplicate(TDaoTable& table)

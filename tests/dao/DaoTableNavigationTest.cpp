@@ -765,8 +765,9 @@ struct TableKind {
     int Type;
     const char* Index;
 };
-constexpr TableKind TableKinds[] = {
-    {"table", jet::dbOpenTable, ""}, {"table by key", jet::dbOpenTable, "PrimaryKey"}, {"dynaset", jet::dbOpenDynaset, ""}};
+constexpr TableKind TableKinds[] = {{"table", jet::dbOpenTable, ""},
+                                    {"table by key", jet::dbOpenTable, "PrimaryKey"},
+                                    {"dynaset", jet::dbOpenDynaset, ""}};
 
 // Tables of numbered rows, one per kind of table, and what a table shows
 // compared with a fresh walk of the same rows.
@@ -1013,8 +1014,6 @@ TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableFailsOnceThenTheTableGoesO
         table->Next();
         EXPECT_EQ(Id(*table), 2);
         EXPECT_EQ(table->RecNo(), 2);
-        other->First();
-        Add(*other, 3);
     }
 }
 
@@ -1070,7 +1069,8 @@ TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordIsRefused)
                 other->Delete();
             }
             table->First();
-            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), byItself ? "Invalid Bookmark!" : "Record is deleted.");
+            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }),
+                      byItself ? "Invalid Bookmark!" : "Record is deleted.");
             EXPECT_FALSE(table->BookmarkValid(&gone));
             EXPECT_EQ(Id(*table), 1);
             EXPECT_EQ(table->RecNo(), 1);
