@@ -745,6 +745,13 @@ private:
     std::string EncodeForDatabase(const std::string& text);
     std::string DecodeFromDatabase(const std::string& text);
     void RestoreCursorToActive();
+    // After a move to a record by its bookmark: the position counter becomes
+    // that record's place in the recordset's order.
+    void TakePositionFromCursor();
+    // The recordset moved to the record of a handle, and the buffers to it,
+    // when that record is still there, shown and holds the texts given;
+    // false otherwise.
+    bool ReturnToRecord(std::int32_t handle, const std::vector<std::string>& texts);
     // The database's Idle (free locks, refresh the cache), at most every
     // tenth of a second.
     void IdleDatabase();
@@ -752,9 +759,9 @@ private:
     // read, so that a scan from the first record sees that connection's new
     // and changed records.
     void FollowCommitsElsewhere();
-    // Before a refresh reads its record again: the rows as they now are, with
-    // the positions noted for bookmarks counted again and the cursor back on
-    // the active record (an engine error when that record is gone).
+    // Before a refresh reads its record again: the rows as they now are, and
+    // the cursor back on the active record at its place (an engine error
+    // when that record is gone).
     void ReadRowsAgain();
     // The creation or change date of the table (table type) or stored query.
     std::string TableDate(jet::Variant (jet::Recordset::*ofTable)() const,
@@ -822,9 +829,12 @@ private:
     bool FOleInitialized = false;
     bool FEncrypterReady = false;
 
-    // Bookmarks: position k of the first list has the handle k of the second.
-    std::vector<int> FPositionList;
+    // The record handles handed out as bookmarks since the recordset opened,
+    // each once, less those of records deleted since; those deleted inside a
+    // transaction are kept aside for a rollback, which can bring their
+    // records back.
     std::vector<std::int32_t> FHandleList;
+    std::vector<std::int32_t> FDeletedHandles;
 
     // Navigation.
     int FCurrentPosition = -1;
@@ -832,7 +842,8 @@ private:
     int FHighWater = -1;
     int FCachedCount = -1;
     bool FCountStale = true;
-    // Set by a successful post: the next record number is recomputed.
+    // Set by a successful post into a recordset without bookmarks: the next
+    // record number is recomputed.
     bool FRecNoStale = false;
     // Set for the length of a post (and in batch mode from the moment a new
     // record is flagged): GetRecord's batch shortcut reads it.

@@ -183,10 +183,15 @@ void TDaoTable::InternalPost()
         buffer.Handle = (jetEngine || State() == dsEdit) ? GetDaoLastModifiedBookMark(*FRecordset)
                                                          : GetDaoBookMark(*FRecordset);
         InternalMoveToBookmark(buffer.Handle);
+        // InternalLast left the counter at the record count: the posted
+        // record is numbered by its own place, which the buffers filled
+        // from here on carry.
+        TakePositionFromCursor();
+        buffer.Position = FCurrentPosition;
     }
     FOldValuesBuffer.reset();
     IdleDatabase();
-    FRecNoStale = true;
+    FRecNoStale = !FBookmarkable;
 }
 
 void TDaoTable::Post()
@@ -215,15 +220,14 @@ void TDaoTable::InternalDelete()
     TDaoRecordBuffer* active = ActiveDaoBuffer();
     if (!active)
         return;
-    const auto at = std::find(FPositionList.begin(), FPositionList.end(), active->Position);
-    if (at != FPositionList.end()) {
-        const auto index = at - FPositionList.begin();
-        FPositionList.erase(at);
-        FHandleList.erase(FHandleList.begin() + index);
-    }
-    for (int& position : FPositionList)
-        if (position > active->Position)
-            --position;
+    // Once the record is gone its bookmark is refused: the engine may give
+    // its handle to a record added later. Inside a transaction it is kept
+    // aside for a rollback, which brings the record back.
+    const std::int32_t handle = active->Handle;
+    const auto forgetBookmark = [&] {
+        if (std::erase(FHandleList, handle) > 0 && FDatabase && FDatabase->GetTransactionCount() > 0)
+            FDeletedHandles.push_back(handle);
+    };
     for (;;) {
         try {
             FRecordset->Delete();
@@ -234,6 +238,8 @@ void TDaoTable::InternalDelete()
             if (handled && action == daRetry)
                 continue;
             const bool deleted = error.Number() == jet::errRecordDeleted;
+            if (deleted)
+                forgetBookmark();
             if ((handled && action == daAbort) || (!handled && deleted) || (handled && deleted)) {
                 FCountStale = true;
                 DaoInternalRefresh();
@@ -245,6 +251,7 @@ void TDaoTable::InternalDelete()
             throw;
         }
     }
+    forgetBookmark();
     IdleDatabase();
     FCountStale = true;
     if (FRecordset->Eof())

@@ -65,14 +65,30 @@ std::int32_t HandleOfBytes(const std::string& bytes)
     return HandleOf(jet::Bookmark(bytes.begin(), bytes.end()));
 }
 
+// A bookmark of this recordset that names no row: the row is gone, whether
+// the recordset still knows it as deleted or, following its table, no
+// longer knows it at all.
+bool RowGone(const jet::EngineError& error)
+{
+    return error.Number() == jet::errRecordDeleted || error.Number() == jet::errNotValidBookmark;
+}
+
+// A row gone, reported as the deleted record it is.
+jet::EngineError DeletedRecordError(const jet::EngineError& error)
+{
+    if (error.Number() == jet::errRecordDeleted)
+        return error;
+    return jet::EngineError(jet::errRecordDeleted, "Record is deleted.", error.Source());
+}
+
 } // namespace
 
 // --- Bookmarks ---
 
 void TDaoTable::InternalClearBookmarks()
 {
-    FPositionList.clear();
     FHandleList.clear();
+    FDeletedHandles.clear();
 }
 
 void TDaoTable::GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark)
@@ -83,13 +99,10 @@ void TDaoTable::GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark
         return;
     }
     bookmark = HandleBytes(record.Handle);
-    const auto at = std::find(FPositionList.begin(), FPositionList.end(), record.Position);
-    if (at != FPositionList.end())
-        FHandleList[static_cast<std::size_t>(at - FPositionList.begin())] = record.Handle;
-    else {
-        FPositionList.push_back(record.Position);
+    // Noted by the handle, which stays the record's while posts, inserts
+    // and deletes move the records after it.
+    if (std::find(FHandleList.begin(), FHandleList.end(), record.Handle) == FHandleList.end())
         FHandleList.push_back(record.Handle);
-    }
 }
 
 void TDaoTable::SetBookmarkData(TRecordBuffer& buffer, const TBookmark& bookmark)
@@ -109,9 +122,11 @@ std::string TDaoTable::GetBookmarkStr()
 {
     std::string result(static_cast<std::size_t>(BookmarkSize), '\0');
     try {
-        if (FBookmarkable)
-            if (TDaoRecordBuffer* record = ActiveDaoBuffer())
-                GetBookmarkData(*record, result);
+        // A record being inserted has no bookmark yet: the table stands on
+        // the record current when the insert began.
+        const TRecordBuffer* record = State() == dsInsert ? RecordBeforeInsertBuffer() : ActiveDaoBuffer();
+        if (FBookmarkable && record)
+            GetBookmarkData(*record, result);
     } catch (...) {
     }
     return result;
@@ -136,18 +151,18 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
     const std::int32_t handle = HandleOfBytes(bookmark);
     if (!FBookmarkable || handle == 0)
         DatabaseError(E2025);
-    const auto at = std::find(FHandleList.begin(), FHandleList.end(), handle);
-    if (at == FHandleList.end())
+    if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
         DatabaseError(E2024);
-    const int position = FPositionList[static_cast<std::size_t>(at - FHandleList.begin())];
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
-        FCurrentPosition = position;
+        TakePositionFromCursor();
     } catch (const jet::EngineError& error) {
-        if (error.Number() == jet::errRecordDeleted) {
+        if (RowGone(error)) {
             DaoInternalRefresh();
             InternalFirst();
-            throw;
+            // The record shown stays; the next move starts from it.
+            CursorPosChanged();
+            throw DeletedRecordError(error);
         }
         // Another engine error leaves the position as it was.
     }
@@ -606,9 +621,33 @@ void TDaoTable::InternalMoveToBookmark(std::int32_t handle)
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
     } catch (const jet::EngineError& error) {
-        if (error.Number() == jet::errRecordDeleted)
-            First();
-        throw;
+        if (!RowGone(error))
+            throw;
+        First();
+        throw DeletedRecordError(error);
+    }
+}
+
+void TDaoTable::TakePositionFromCursor()
+{
+    const long place = FRecordset->AbsolutePosition();
+    if (place >= 0)
+        FCurrentPosition = static_cast<int>(place);
+}
+
+bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::string>& texts)
+{
+    try {
+        FRecordset->SetBookmark(BookmarkOf(handle));
+        TakePositionFromCursor();
+        Resync(rmExact);
+        const TDaoRecordBuffer* shown = ActiveDaoBuffer();
+        const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(), sameText);
+    } catch (const jet::EngineError&) {
+        return false;
+    } catch (const EDatabaseError&) {
+        return false;  // the record is there but not shown (a filter or range)
     }
 }
 
@@ -630,6 +669,9 @@ void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
             InternalMoveToBookmark(record.Handle);
         } catch (const jet::EngineError& error) {
             InternalFirst();
+            // Shown and read again from the first record, so that the
+            // record gone is reported once.
+            Quietly([&] { Resync(); });
             DatabaseError(error.Description());
         }
         return;
@@ -767,7 +809,7 @@ int TDaoTable::GetRecNo()
             });
             if (FCurrentPosition == -1) {
                 if (FBookmarkable) {
-                    FCurrentPosition = F_RecalculateRecNo(*FRecordset, GetDaoLastModifiedBookMark(*FRecordset));
+                    FCurrentPosition = F_RecalculateRecNo(*FRecordset, active->Handle);
                 } else {
                     int steps = 0;
                     while (!FRecordset->Bof()) {
@@ -783,7 +825,10 @@ int TDaoTable::GetRecNo()
         }
         active->Position = FCurrentPosition;
         FRecNoStale = false;
-    } else if (FTableType != jet::dbOpenTable) {
+    } else {
+        // A table-type recordset answers its place too, and follows the rows
+        // other tables add or delete before the record, which a counter
+        // kept from the last move cannot.
         // Below 0 the cursor stands on no record, as it does only between
         // moves: the counter still names the record the buffers show, where
         // -1 would report a record 0 that no record has.
@@ -868,30 +913,8 @@ void TDaoTable::ReadRowsAgain()
     // keeps the copy it read.
     if (FTableType == jet::dbOpenDynaset && FRecordset->Restartable())
         FRecordset->Requery();
-    // The records before a bookmarked one may have changed: its position is
-    // counted again, and the bookmark of a record gone is dropped. The
-    // positions of a filtered table count only the records it accepts,
-    // which the engine's do not.
-    const bool counted = !RecordsFiltered();
-    std::vector<int> positions;
-    std::vector<std::int32_t> handles;
-    for (std::size_t k = 0; k < FHandleList.size(); ++k) {
-        try {
-            FRecordset->SetBookmark(BookmarkOf(FHandleList[k]));
-        } catch (const jet::EngineError&) {
-            continue;
-        }
-        const int position = counted ? static_cast<int>(FRecordset->AbsolutePosition()) : FPositionList[k];
-        if (std::find(positions.begin(), positions.end(), position) == positions.end()) {
-            positions.push_back(position);
-            handles.push_back(FHandleList[k]);
-        }
-    }
-    FPositionList = std::move(positions);
-    FHandleList = std::move(handles);
     FRecordset->SetBookmark(BookmarkOf(active->Handle));
-    if (counted)
-        FCurrentPosition = static_cast<int>(FRecordset->AbsolutePosition());
+    TakePositionFromCursor();
 }
 
 void TDaoTable::DaoInternalRefresh()
@@ -911,14 +934,27 @@ void TDaoTable::RefreshDataEx()
 {
     CheckBrowseMode();
     const int position = FCurrentPosition;
+    const TDaoRecordBuffer* active = FBookmarkable ? ActiveDaoBuffer() : nullptr;
+    const std::int32_t handle = active ? active->Handle : 0;
+    // A recordset opened again may number its rows anew (rows without a key,
+    // a source's rows): the record is known again by its values too.
+    std::vector<std::string> texts;
+    if (active)
+        for (const TDaoValue& value : active->Values)
+            texts.push_back(value.Text());
     ClearBuffers();
     CloseDaoRecordset();
     OpenDaoRecordset();
     ActivateBuffers();
+    if (handle != 0 && ReturnToRecord(handle, texts))
+        return;
+    // The record is gone (or cannot be named): the one at its place in the
+    // recordset's order, or the last. The position counts every row, also
+    // those a filter or range leaves out, which MoveBy skips.
     First();
-    if (GetRecordCount() > position)
-        MoveBy(position);
-    else
+    while (!Eof() && FCurrentPosition < position)
+        Next();
+    if (Eof())
         Last();
 }
 
@@ -956,6 +992,7 @@ void TDaoTable::RefreshData()
     if (FBookmarkable && readable && handle != 0) {
         try {
             FRecordset->SetBookmark(BookmarkOf(handle));
+            TakePositionFromCursor();
             Resync();
         } catch (const jet::EngineError&) {
             First();
@@ -965,6 +1002,18 @@ void TDaoTable::RefreshData()
 
 void TDaoTable::RollbackRefresh()
 {
+    // An edit or insert begun before the transaction cannot outlive it: the
+    // record it started from may be rolled back, and the buffers that hold
+    // its values are read anew below. It ends here, so that no later Post
+    // reports writing what was dropped.
+    if (State() == dsEdit || State() == dsInsert)
+        Quietly([&] { Cancel(); });
+    // The records deleted meanwhile may be back; whether each one is, the
+    // recordset says when its bookmark is used.
+    for (const std::int32_t handle : FDeletedHandles)
+        if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
+            FHandleList.push_back(handle);
+    FDeletedHandles.clear();
     FCountStale = true;
     ClearBuffers();
     // The recordset still holds the keys of the rows the rollback took away

@@ -92,6 +92,14 @@ protected:
         Connect();
     }
 
+    // A field of the rows of "keys" as the file holds them, by ID.
+    Strings Stored(const std::string& field)
+    {
+        const jet::RecordsetPtr rows =
+            Database->DatabaseObject->OpenRecordset("SELECT * FROM keys ORDER BY ID", jet::dbOpenSnapshot);
+        return jettest::JetFixture::Values(rows, field);
+    }
+
     void AppendDuplicate(TDaoTable& table)
     {
         table.Append();
@@ -381,6 +389,28 @@ TEST_F(DaoTableEditTest, EditErrorAnswersOnALockedRecord)
     second.Cancel();
 }
 
+// A delete refused (the record locked by another table) leaves the record
+// and its bookmark good.
+TEST_F(DaoTableEditTest, ARefusedDeleteKeepsTheBookmark)
+{
+    TDaoTable& first = KeyTable();
+    first.Close();
+    first.F_Set_LockType(jet::dbPessimistic);
+    first.Open();
+    TDaoTable second;
+    second.F_Set_Database(Database.get());
+    second.F_Set_LockType(jet::dbPessimistic);
+    second.F_Set_TableName("keys");
+    second.Open();
+    const TDataSet::TBookmark locked = second.GetBookmark();
+    first.Edit();
+    EXPECT_THROW(second.Delete(), jet::EngineError);
+    first.Cancel();
+    second.Last();
+    EXPECT_EQ(ErrorOf([&] { second.GotoBookmark(locked); }), "");
+    EXPECT_EQ(second.FieldByName("ID").AsInteger(), 1);
+}
+
 TEST_F(DaoTableEditTest, DeletingARecordAnotherUserDeletedIsSoftUnlessTheHandlerFails)
 {
     TDaoTable& first = KeyTable();
@@ -419,6 +449,42 @@ TEST_F(DaoTableEditTest, ARollbackShowsTheFileAgainWhereTheTableStood)
     EXPECT_EQ(table.FieldByName("OptionName").AsString(), "3");
     EXPECT_EQ(table.RecordCount(), 4);
     EXPECT_EQ(Values(table, "OptionName"), (Strings{"1", "2", "3", "4"}));
+}
+
+// An edit or an insert pending when a transaction begun after it is rolled
+// back ends with the rollback: the table is back in browse state on its
+// record, and nothing typed is posted, nor reported as posted.
+TEST_F(DaoTableEditTest, ARollbackEndsAnEditOrInsertPendingAcrossIt)
+{
+    MakeKeys();
+    for (const int type : {jet::dbOpenTable, jet::dbOpenDynaset})
+        for (const bool inserting : {false, true}) {
+            SCOPED_TRACE(std::to_string(type) + (inserting ? " insert" : " edit"));
+            TDaoTable& table = TableOn("keys", type);
+            table.Open();
+            table.Last();
+            if (inserting) {
+                table.Append();
+                table.FieldByName("ID").SetAsInteger(3);
+            } else {
+                table.Edit();
+            }
+            table.FieldByName("Name").SetAsString("typed");
+            Database->StartTransaction();
+            Database->Rollback();
+            EXPECT_EQ(table.State(), dsBrowse);
+            EXPECT_EQ(table.FieldByName("ID").AsInteger(), 2);
+            EXPECT_EQ(table.FieldByName("Name").AsString(), "two");
+            table.Post();
+            EXPECT_EQ(Stored("Name"), (Strings{"one", "two"}));
+            table.Edit();
+            table.FieldByName("Name").SetAsString("second");
+            table.Post();
+            EXPECT_EQ(Stored("Name"), (Strings{"one", "second"}));
+            table.Edit();
+            table.FieldByName("Name").SetAsString("two");
+            table.Post();
+        }
 }
 
 TEST_F(DaoTableEditTest, SqlTextsWithParametersOpenAndExecute)

@@ -1,5 +1,6 @@
 #include "DaoTableFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -754,6 +755,331 @@ TEST_F(DaoTableTest, RecordsKeepTheirValuesWhileAWalkReadsLaterWindows)
     EXPECT_EQ(table.FieldByName("OptionValue").AsString(), "value 1024");
     table.Next();
     EXPECT_EQ(table.FieldByName("OptionValue").AsString(), "value 1025");
+}
+
+
+// The kinds of table whose record places are checked: a table-type table in
+// the order of its rows, one in the order of its key, and a dynaset.
+struct TableKind {
+    const char* Name;
+    int Type;
+    const char* Index;
+};
+constexpr TableKind TableKinds[] = {{"table", jet::dbOpenTable, ""},
+                                    {"table by key", jet::dbOpenTable, "PrimaryKey"},
+                                    {"dynaset", jet::dbOpenDynaset, ""}};
+
+// Tables of numbered rows, one per kind of table, and what a table shows
+// compared with a fresh walk of the same rows.
+class DaoTablePlaceTest : public DaoTableTest {
+protected:
+    static std::string NameOf(const TableKind& kind)
+    {
+        return "numbers" + std::to_string(&kind - TableKinds);
+    }
+
+    // For every kind a table of the ids given, keyed by Id; then connected.
+    void MakeNumbers(const std::vector<int>& ids, const std::function<void(const std::string&)>& then = {})
+    {
+        for (const TableKind& kind : TableKinds) {
+            MakeTable(NameOf(kind), {{"Id", jet::dbLong}, {"Name", jet::dbText, 20}}, {"Id"});
+            for (const int id : ids)
+                Run("INSERT INTO " + NameOf(kind) + " (Id, Name) VALUES (" + std::to_string(id) + ", \"n"
+                    + std::to_string(id) + "\")");
+            if (then)
+                then(NameOf(kind));
+        }
+        Connect();
+    }
+
+    std::unique_ptr<TDaoTable> Open(const TableKind& kind)
+    {
+        auto table = std::make_unique<TDaoTable>();
+        table->F_Set_Database(Database.get());
+        table->F_Set_TableType(kind.Type);
+        table->F_Set_TableName(NameOf(kind));
+        if (*kind.Index)
+            table->F_Set_IndexName(kind.Index);
+        table->Open();
+        return table;
+    }
+
+    static int Id(TDaoTable& table) { return table.FieldByName("Id").AsInteger(); }
+
+    // The place of the record of `id` in a fresh walk of the kind's rows,
+    // from 1; 0 when no record has it.
+    int PlaceOf(const TableKind& kind, int id)
+    {
+        const std::unique_ptr<TDaoTable> fresh = Open(kind);
+        const Strings ids = Values(*fresh, "Id");
+        const auto at = std::find(ids.begin(), ids.end(), std::to_string(id));
+        return at == ids.end() ? 0 : static_cast<int>(at - ids.begin()) + 1;
+    }
+
+    static void Add(TDaoTable& table, int id, bool append = true)
+    {
+        if (append)
+            table.Append();
+        else
+            table.Insert();
+        table.FieldByName("Id").SetAsInteger(id);
+        table.FieldByName("Name").SetAsString("added " + std::to_string(id));
+        table.Post();
+    }
+
+    static void Rename(TDaoTable& table, const std::string& name)
+    {
+        table.Edit();
+        table.FieldByName("Name").SetAsString(name);
+        table.Post();
+    }
+};
+
+// After a post the records moved to are numbered by their places, and a
+// bookmark taken right after it leads back to the posted record with its
+// own number.
+TEST_F(DaoTablePlaceTest, AfterAPostEveryRecordIsNumberedByItsPlace)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->Next();
+        Rename(*table, "edited");
+        const TDataSet::TBookmark posted = table->GetBookmark();
+        table->Next();
+        EXPECT_EQ(Id(*table), 3);
+        EXPECT_EQ(table->RecNo(), 3);
+        table->Next();
+        EXPECT_EQ(table->RecNo(), 4);
+        table->GotoBookmark(posted);
+        EXPECT_EQ(Id(*table), 2);
+        EXPECT_EQ(table->RecNo(), 2);
+        table->Last();
+        Add(*table, 8);
+        EXPECT_EQ(table->RecNo(), 8);
+        table->Prior();
+        EXPECT_EQ(Id(*table), 7);
+        EXPECT_EQ(table->RecNo(), 7);
+    }
+}
+
+// Bookmarks of records appended and inserted between posts stay good, and
+// each record posted stands at its place.
+TEST_F(DaoTablePlaceTest, BookmarksTakenBetweenPostsStayGood)
+{
+    MakeNumbers({3, 4, 6, 15, 17, 21, 22, 28});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        Add(*table, 35);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 35));
+        Add(*table, 57);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 57));
+        const TDataSet::TBookmark at57 = table->GetBookmark();
+        Add(*table, 37);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 37));
+        Add(*table, 32, false);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 32));
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(at57); }), "");
+        EXPECT_EQ(Id(*table), 57);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 57));
+    }
+}
+
+// RefreshData keeps the record and its number, at the end as in between.
+TEST_F(DaoTablePlaceTest, RefreshDataKeepsTheRecordAndItsNumber)
+{
+    MakeNumbers({1, 3, 5, 9, 25});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->Last();
+        table->RefreshData();
+        EXPECT_EQ(Id(*table), 25);
+        EXPECT_EQ(table->RecNo(), 5);
+        table->MoveBy(-2);
+        table->RefreshData();
+        EXPECT_EQ(Id(*table), 5);
+        EXPECT_EQ(table->RecNo(), 3);
+        table->Next();
+        EXPECT_EQ(table->RecNo(), 4);
+    }
+}
+
+// Cancelling a range after a post inside it stands on the first record,
+// numbered 1.
+TEST_F(DaoTablePlaceTest, CancellingARangeAfterAPostStandsOnTheFirstRecord)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    const std::unique_ptr<TDaoTable> table = Open(TableKinds[1]);
+    table->SetRange({3}, {6});
+    table->Next();
+    Rename(*table, "edited");
+    EXPECT_EQ(table->RecNo(), 2);
+    table->CancelRange();
+    EXPECT_EQ(Id(*table), 1);
+    EXPECT_EQ(table->RecNo(), 1);
+    table->Next();
+    EXPECT_EQ(Id(*table), 2);
+    EXPECT_EQ(table->RecNo(), 2);
+}
+
+// Keeps every record but the one of Id 3.
+void AllButThree(TDataSet& dataSet, bool& accept)
+{
+    accept = dataSet.FieldByName("Id").AsInteger() != 3;
+}
+
+// RefreshDataEx after a post and a few moves stays on its record, also where
+// a filter or a range leaves records out.
+TEST_F(DaoTablePlaceTest, RefreshDataExStaysOnItsRecord)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    enum class Leaving { Nothing, Filter, Range };
+    for (const TableKind& kind : TableKinds)
+        for (const Leaving leaving : {Leaving::Nothing, Leaving::Filter, Leaving::Range}) {
+            if (leaving == Leaving::Range && !*kind.Index)
+                continue;
+            SCOPED_TRACE(std::string(kind.Name) + " leaving out " + std::to_string(static_cast<int>(leaving)));
+            const std::unique_ptr<TDaoTable> table = Open(kind);
+            if (leaving == Leaving::Filter) {
+                table->F_Set_OnFilterRecord(AllButThree);
+                table->SetFiltered(true);
+            } else if (leaving == Leaving::Range) {
+                table->SetRange({2}, {7});
+            }
+            Rename(*table, "edited");
+            table->MoveBy(3);
+            const int id = Id(*table);
+            const int recNo = table->RecNo();
+            table->RefreshDataEx();
+            EXPECT_EQ(Id(*table), id);
+            EXPECT_EQ(table->RecNo(), recNo);
+            table->Next();
+            EXPECT_EQ(table->RecNo(), recNo + 1);
+        }
+}
+
+// A rollback puts the table back on its record with that record's number,
+// also where the rows are not in the order of their row ids, and also when
+// the transaction deleted that record.
+TEST_F(DaoTablePlaceTest, ARollbackPutsTheTableBackOnItsRecordAndNumber)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7, 8, 9}, [&](const std::string& table) {
+        Run("DELETE FROM " + table + " WHERE Id <= 2");
+        Run("INSERT INTO " + table + " (Id, Name) VALUES (1, \"again\")");
+        Run("INSERT INTO " + table + " (Id, Name) VALUES (2, \"again\")");
+    });
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->MoveBy(6);
+        const int id = Id(*table);
+        Database->StartTransaction();
+        table->MoveBy(2);
+        Rename(*table, "rolled back");
+        Database->Rollback();
+        EXPECT_EQ(Id(*table), id);
+        EXPECT_EQ(table->RecNo(), 7);
+        table->Next();
+        EXPECT_EQ(table->RecNo(), 8);
+        // The record deleted in the transaction comes back with it, and the
+        // table with the record.
+        table->Prior();
+        Database->StartTransaction();
+        table->Delete();
+        Database->Rollback();
+        EXPECT_EQ(Id(*table), id);
+        EXPECT_EQ(table->RecNo(), 7);
+    }
+}
+
+// The record shown, deleted by another table of the same database: the
+// table fails once, then stands on its first record and goes on from there.
+TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableFailsOnceThenTheTableGoesOn)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->MoveBy(2);
+        const std::unique_ptr<TDaoTable> other = Open(kind);
+        other->MoveBy(2);
+        other->Delete();
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "") << "only once";
+        EXPECT_EQ(Id(*table), 1);
+        EXPECT_EQ(table->RecNo(), 1);
+        table->Next();
+        EXPECT_EQ(Id(*table), 2);
+        EXPECT_EQ(table->RecNo(), 2);
+    }
+}
+
+// Records deleted and added by another table before the one shown move it:
+// its number is its place now, not where it was read.
+TEST_F(DaoTablePlaceTest, RecordsChangedByAnotherTableBeforeTheShownOneRenumberIt)
+{
+    MakeNumbers({2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        table->MoveBy(3);
+        ASSERT_EQ(Id(*table), 5);
+        const std::unique_ptr<TDaoTable> other = Open(kind);
+        other->Delete();
+        // A table-type table follows its table at once, a dynaset when it
+        // is refreshed.
+        if (kind.Type == jet::dbOpenTable)
+            EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        table->Refresh();
+        EXPECT_EQ(Id(*table), 5);
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        Add(*other, 1);
+        table->Refresh();
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 5));
+        table->Next();
+        EXPECT_EQ(table->RecNo(), PlaceOf(kind, 6));
+        other->Locate("Id", jet::Variant(1), 0);
+        other->Delete();
+        Add(*other, 2);
+    }
+}
+
+// The bookmark of a record deleted, by the table itself or by another one,
+// is refused; the table then shows a record at its number.
+TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordIsRefused)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds)
+        for (const bool byItself : {true, false}) {
+            SCOPED_TRACE(std::string(kind.Name) + (byItself ? " by itself" : " by another"));
+            const std::unique_ptr<TDaoTable> table = Open(kind);
+            table->Next();
+            Rename(*table, "edited");
+            table->Next();
+            const TDataSet::TBookmark gone = table->GetBookmark();
+            const int id = Id(*table);
+            if (byItself) {
+                table->Delete();
+            } else {
+                const std::unique_ptr<TDaoTable> other = Open(kind);
+                other->MoveBy(2);
+                other->Delete();
+            }
+            table->First();
+            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }),
+                      byItself ? "Invalid Bookmark!" : "Record is deleted.");
+            EXPECT_FALSE(table->BookmarkValid(&gone));
+            EXPECT_EQ(Id(*table), 1);
+            EXPECT_EQ(table->RecNo(), 1);
+            table->Next();
+            EXPECT_EQ(Id(*table), 2);
+            EXPECT_EQ(table->RecNo(), 2);
+            table->First();
+            Add(*table, id);
+        }
 }
 
 } // namespace

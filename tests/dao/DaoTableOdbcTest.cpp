@@ -324,6 +324,62 @@ TEST_F(DaoTableOdbcTest, ATableTypeTableSeeksOnTheSourcesIndex)
     EXPECT_EQ(table.FieldByName("Name").AsString(), "gear");
 }
 
+// At the source as on the local file, a record's number is its place after a
+// post and a RefreshData, and a bookmark taken right after a post leads back
+// to the posted record at its place.
+TEST_F(DaoTableOdbcTest, RecordNumbersArePlacesAfterPostsAndRefreshes)
+{
+    Direct("DELETE FROM parts; INSERT INTO parts (Name) VALUES ('a'), ('b'), ('c'), ('d'), ('e')");
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic})
+        for (const bool byIndex : {false, true}) {
+            if (byIndex && type != jet::dbOpenTable)
+                continue;
+            SCOPED_TRACE(std::to_string(type) + (byIndex ? " by index" : ""));
+            TDaoTable& table = TableOn(*Lab, "parts", type);
+            if (byIndex)
+                table.F_Set_IndexName("PartName");
+            table.Open();
+            table.Next();
+            table.Edit();
+            table.FieldByName("Price").SetAsFloat(2.5);
+            table.Post();
+            const TDataSet::TBookmark posted = table.GetBookmark();
+            table.Next();
+            EXPECT_EQ(table.FieldByName("Name").AsString(), "c");
+            EXPECT_EQ(table.RecNo(), 3);
+            table.Next();
+            EXPECT_EQ(table.RecNo(), 4);
+            table.GotoBookmark(posted);
+            EXPECT_EQ(table.FieldByName("Name").AsString(), "b");
+            EXPECT_EQ(table.RecNo(), 2);
+            table.Last();
+            table.RefreshData();
+            EXPECT_EQ(table.FieldByName("Name").AsString(), "e");
+            EXPECT_EQ(table.RecNo(), 5);
+            table.Close();
+        }
+}
+
+// RefreshDataEx opens the recordset again, which numbers its rows anew: the
+// table stays on its record all the same, after a record before it was
+// deleted.
+TEST_F(DaoTableOdbcTest, RefreshDataExStaysOnItsRecordAfterADelete)
+{
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenTable, jet::dbOpenDynamic}) {
+        SCOPED_TRACE(type);
+        Direct("DELETE FROM parts; INSERT INTO parts (Name) VALUES ('a'), ('b'), ('c'), ('d'), ('e')");
+        TDaoTable& table = TableOn(*Lab, "parts", type);
+        table.Open();
+        table.Delete();
+        table.Next();
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "c");
+        table.RefreshDataEx();
+        EXPECT_EQ(table.FieldByName("Name").AsString(), "c");
+        EXPECT_EQ(table.RecNo(), 2);
+        table.Close();
+    }
+}
+
 TEST_F(DaoTableOdbcTest, SqlWithParametersSortAndFilterGoThroughTheDialect)
 {
     Table = std::make_unique<TDaoTable>();
@@ -433,5 +489,6 @@ TEST_F(DaoTableOdbcTest, ALinkedTableStandsBesideTheFilesTablesInQueriesCopiesAn
     for (const char* name : {"washer", "bolt", "gear"})
         EXPECT_NE(text.find(name), std::string::npos) << text;
 }
+
 
 } // namespace
