@@ -476,7 +476,9 @@ TEST_F(QuorvexTest, ExitAsksOnceWhenConfirmationIsOnAndNoKeepsRunning)
 
 TEST_F(QuorvexTest, UnreadableSettingsShowTheErrorAndRunOnTheDefaults)
 {
-    QDir("Config").removeRecursively(); // no store can open
+    // No store can open where the Config folder cannot be made.
+    QDir("Config").removeRecursively();
+    std::ofstream("Config") << "a file where the folder belongs";
     TFormMeasure& form = StartForms();
     EXPECT_EQ(Panel(form, 2), QString::fromUtf8("读取配置文件错误"));
     EXPECT_TRUE(form.SettingsLoaded);
