@@ -40,10 +40,11 @@ constexpr int MSG_CANNOT_SAVE_PICTURE = 2;  // "Cannot save picture \"%1\""
 constexpr int MSG_CANNOT_PRINT = 3;         // "Cannot print to \"%1\"."
 constexpr int MSG_SETTINGS_BUSY = 4;        // "\"%1\" is in use by another program: settings will not be saved"
 constexpr int MSG_CANNOT_SAVE_SETTINGS = 5; // "Cannot save settings in \"%1\""
+constexpr int MSG_RULER_NAME_TOO_LONG = 6;  // "Ruler name too long: the settings keep only %1 characters of it"
 
 class MLanMessages {
 public:
-    static constexpr int MessageCount = 5;
+    static constexpr int MessageCount = 6;
 
     // Throws std::out_of_range for a number outside 1..MessageCount.
     const std::string& operator[](int message) const;

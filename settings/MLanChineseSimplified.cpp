@@ -363,6 +363,7 @@ constexpr MLanMessageTable MLanChineseSimplifiedMessages = {{
     {3, "无法打印到 \"%1\"。"},
     {4, "\"%1\" 正被其他程序占用，设置不会保存"},
     {5, "无法保存设置到 \"%1\""},
+    {6, "标尺名称过长：设置中只能保存其前 %1 个字符"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseSimplifiedMessages));

@@ -364,6 +364,7 @@ constexpr MLanMessageTable MLanChineseTraditionalMessages = {{
     {3, "無法打印到 \"%1\"。"},
     {4, "\"%1\" 正被其他程式佔用，設定不會儲存"},
     {5, "無法儲存設定到 \"%1\""},
+    {6, "標尺名稱過長：設定中只能儲存其前 %1 個字元"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseTraditionalMessages));

@@ -362,6 +362,7 @@ constexpr MLanMessageTable MLanEnglishMessages = {{
     {3, "Cannot print to \"%1\"."},
     {4, "\"%1\" is in use by another program: settings will not be saved"},
     {5, "Cannot save settings in \"%1\""},
+    {6, "Ruler name too long: the settings keep only %1 characters of it"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanEnglishMessages));
