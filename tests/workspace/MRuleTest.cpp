@@ -281,6 +281,48 @@ TEST_F(RulerManager, SaveRefusesANameTheStoreCannotHoldWhole)
     EXPECT_EQ(Rows().size(), 1u) << "a name that fits is stored";
 }
 
+TEST_F(RulerManager, NameAsLongAsTheNameBoxTakesIsKeptWholeAndDeletedForGood)
+{
+    std::string name; // 40 characters, the longest the name box takes
+    for (int i = 0; i < 37; ++i)
+        name += "镜";
+    name += "10x";
+    const auto restart = [this] {
+        DestroyForms();
+        ResetSingletons();
+        StartForms();
+    };
+    for (const char* store : {"Config.xml", "Config.dat"}) {
+        DestroyForms();
+        ResetSingletons();
+        QDir("Config").removeRecursively();
+        QDir().mkdir("Config");
+        if (std::string(store) == "Config.xml")
+            AppendXmlConfigRecords({});
+        StartForms();
+        SetCurrent("0.01", "mm", "0.01", "mm");
+        TFormRule& dialog = ShowDialog();
+        dialog.EditName->insert(QString::fromStdString(name) + QString::fromUtf8("镜")); // as pasted
+        EXPECT_EQ(dialog.EditName->text().toStdString(), name) << store;
+        dialog.BBSave->click();
+        dialog.BBSave->click(); // listed now: refused, nothing written twice
+
+        restart();
+        EXPECT_TRUE(QFile::exists(QString("Config/") + store));
+        ShowDialog();
+        EXPECT_EQ(Rows(), std::vector<std::string>{name + "|0.01 mm/px|0.01 mm/px"}) << store;
+        SelectRow(QString::fromStdString(name));
+        {
+            ModalAnswers answers({ModalAnswers::Press(QMessageBox::Yes)});
+            Dialog().BBDelete->click();
+            ASSERT_TRUE(answers.AllAnswered());
+        }
+        restart();
+        ShowDialog();
+        EXPECT_TRUE(Rows().empty()) << "deleted for good from " << store;
+    }
+}
+
 TEST_F(RulerManager, DoubleClickOnARowUsesIt)
 {
     StoreRuler("A", {"0.5", "0.5", "um", "um"});
