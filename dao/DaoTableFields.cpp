@@ -6,7 +6,6 @@
 #include "dao/Daoutils.h"
 #include "platform/system/DateTime.h"
 #include "platform/system/FloatText.h"
-#include "platform/system/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,14 +220,6 @@ bool TDaoTable::GetFieldDataOfOtherTypes(const TField& field, const TDaoValue* s
     }
     }
     return true;
-}
-
-std::string TDaoTable::FitString(const TField& field, const std::string& value) const
-{
-    // A text of no more bytes than the size has no more characters either.
-    if (field.Size() <= 0 || value.size() <= static_cast<std::size_t>(field.Size()))
-        return value;
-    return platform::CutUtf8Characters(value, static_cast<std::size_t>(field.Size()));
 }
 
 void TDaoTable::SetNativeFieldData(TField& field, const void* buffer)

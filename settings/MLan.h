@@ -44,10 +44,11 @@ constexpr int MSG_CANNOT_OPEN_DEVICE = 6;    // "Cannot open the capture device 
 constexpr int MSG_REASON_NO_PERMISSION = 7;  // "no permission"
 constexpr int MSG_REASON_NO_SPACE = 8;       // "no space left on the disk"
 constexpr int MSG_REASON_NO_FOLDER = 9;      // "no such folder"
+constexpr int MSG_RULER_NAME_TOO_LONG = 10;  // "Ruler name too long: the settings keep only %1 characters of it"
 
 class MLanMessages {
 public:
-    static constexpr int MessageCount = 9;
+    static constexpr int MessageCount = 10;
 
     // Throws std::out_of_range for a number outside 1..MessageCount.
     const std::string& operator[](int message) const;

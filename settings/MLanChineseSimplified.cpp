@@ -367,6 +367,7 @@ constexpr MLanMessageTable MLanChineseSimplifiedMessages = {{
     {7, "没有权限"},
     {8, "磁盘空间不足"},
     {9, "文件夹不存在"},
+    {10, "标尺名称过长：设置中只能保存其前 %1 个字符"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseSimplifiedMessages));

@@ -368,6 +368,7 @@ constexpr MLanMessageTable MLanChineseTraditionalMessages = {{
     {7, "沒有權限"},
     {8, "磁碟空間不足"},
     {9, "資料夾不存在"},
+    {10, "標尺名稱過長：設定中只能儲存其前 %1 個字元"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanChineseTraditionalMessages));

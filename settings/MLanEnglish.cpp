@@ -366,6 +366,7 @@ constexpr MLanMessageTable MLanEnglishMessages = {{
     {7, "no permission"},
     {8, "no space left on the disk"},
     {9, "no such folder"},
+    {10, "Ruler name too long: the settings keep only %1 characters of it"},
 }};
 
 static_assert(ListsEveryNumberOnceInOrder(MLanEnglishMessages));

@@ -282,6 +282,13 @@ std::string KeepAside(std::string file)
     return {};
 }
 
+// The folder of a store's file, whose name may use either separator.
+std::string FolderOf(std::string file)
+{
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return std::filesystem::path(file).parent_path().string();
+}
+
 // How long Open waits for a Config.dat that another program holds, and how
 // long it pauses between its tries.
 constexpr std::chrono::milliseconds kBusyWait{5000};
@@ -505,6 +512,13 @@ bool MParam::StartFreshStore(bool xmlFileUnreadable)
 {
     TClientDataSet* options = DataModuleOptions->DataSetOptions.get();
     const std::string file = options->FileName();
+    // A Config folder removed since the last run is made again, as the
+    // program's folder first came with it; where it cannot be made, no
+    // store opens.
+    std::error_code ignored;
+    std::filesystem::create_directories(FolderOf(file), ignored);
+    if (DMMain)
+        std::filesystem::create_directories(FolderOf(TDMMain::ConfigDatabaseFile), ignored);
     if (xmlFileUnreadable) {
         const std::string kept = KeepAside(file);
         if (kept.empty())
@@ -547,12 +561,9 @@ void MParam::RemoveLeftoversOfKilledWriters()
 {
     std::set<std::string> folders;
     if (DMMain)
-        folders.insert(std::filesystem::path(TDMMain::ConfigDatabaseFile).parent_path().string());
-    if (DataModuleOptions) {
-        std::string file = DataModuleOptions->DataSetOptions->FileName();
-        std::replace(file.begin(), file.end(), '\\', '/');
-        folders.insert(std::filesystem::path(file).parent_path().string());
-    }
+        folders.insert(FolderOf(TDMMain::ConfigDatabaseFile));
+    if (DataModuleOptions)
+        folders.insert(FolderOf(DataModuleOptions->DataSetOptions->FileName()));
     for (const std::string& folder : folders)
         platform::RemoveLeftoverTemporaryFiles(folder);
 }
@@ -665,6 +676,11 @@ bool MParam::WriteOption(const std::string& optionName, const std::string& value
         WriteRefused();
         return false;
     }
+    // A record under a cut name would never be found again: every later
+    // write would add another, and a delete would miss it.
+    if (DataSet->FindField(kOptionName)->FitText(optionName) != optionName
+        || DataSet->FindField(kConfigName)->FitText(configName) != configName)
+        return false;
     // While writes are pending the store was found held past a wait: this
     // one joins them without waiting again, so that a long hold costs the
     // session one wait and not one per setting.
@@ -881,8 +897,16 @@ MRulerItem MParam::GetRuler(const std::string& name)
 
 bool MParam::SetRuler(const std::string& name, MRulerItem item)
 {
+    if (StorableRulerName(name) != name)
+        return false;
     Rulers[name] = std::move(item);
     return true;
+}
+
+std::string MParam::StorableRulerName(const std::string& name)
+{
+    const TField* field = IsOpen && DataSet ? DataSet->FindField(kOptionName) : nullptr;
+    return field ? field->FitText(name) : name;
 }
 
 bool MParam::DeleteRuler(const std::string& name)

@@ -204,7 +204,9 @@ public:
     std::string ReadOption(const std::string& optionName, const std::string& configName);
     // Edits the first matching record, else appends one (not for an empty
     // value). True when a record was written with the value; false when the
-    // dataset lacks one of the three fields, or the write is pending.
+    // dataset lacks one of the three fields, a name field cannot hold its
+    // name whole, or the write is pending. A value longer than its field is
+    // cut to the field's width in characters.
     //
     // A write that finds Config.dat held by another program waits for it
     // (a few seconds) once; when it stays held the write is kept pending in
@@ -234,7 +236,13 @@ public:
     std::vector<std::string> GetRulerNames();
     // A copy of the ruler; an unknown name is added with four empty texts.
     MRulerItem GetRuler(const std::string& name);
+    // Keeps the ruler in memory, for SaveRulers; false, keeping nothing, for
+    // a name the open store cannot hold whole (StorableRulerName).
     bool SetRuler(const std::string& name, MRulerItem item);
+    // What the open store's name field keeps of a ruler name: the name
+    // itself while the store is closed or the name fits. A name cut to the
+    // field would never be found again, so it is refused instead.
+    std::string StorableRulerName(const std::string& name);
     // Forgets the ruler and deletes all its records; true when it was known.
     bool DeleteRuler(const std::string& name);
 

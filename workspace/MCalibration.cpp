@@ -4,6 +4,8 @@
 #include "settings/MParam.h"
 #include "shapes/MTool.h"
 
+#include <algorithm>
+
 namespace {
 
 // Also false for NaN.
@@ -13,6 +15,19 @@ bool IsValuePerPixelInRange(double value)
 }
 
 } // namespace
+
+bool IsUsableValuePerPixel(double value)
+{
+    return !(value > 0) || IsValuePerPixelInRange(value);
+}
+
+int StorableRulerNameLength(MParam& param, const std::string& name)
+{
+    const std::string kept = param.StorableRulerName(name);
+    return static_cast<int>(std::count_if(kept.begin(), kept.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; // not a continuation byte
+    }));
+}
 
 int StoreCalibration(MParam& param, const MCalibrationEntry& entry)
 {
@@ -28,6 +43,9 @@ int StoreCalibration(MParam& param, const MCalibrationEntry& entry)
     const double sv = vv / entry.VertPixels;
     if (!IsValuePerPixelInRange(sh) || !IsValuePerPixelInRange(sv))
         return CALIBRATION_INVALID_INPUT;
+    const std::string name = entry.RulerName.empty() ? DEFAULT_RULER_NAME : entry.RulerName;
+    if (param.StorableRulerName(name) != name)
+        return CALIBRATION_NAME_TOO_LONG;
 
     param.SetDouble(OPT_RULE_CALIB_VALUE, hv * 0.1, true);
     param.SetText(OPT_RULE_UNIT_HORI, entry.Unit, true);
@@ -35,8 +53,7 @@ int StoreCalibration(MParam& param, const MCalibrationEntry& entry)
     param.SetDouble(OPT_RULE_VALUE_HORI, sh, true);
     param.SetDouble(OPT_RULE_VALUE_VERT, sv, true);
 
-    param.SetRuler(entry.RulerName.empty() ? DEFAULT_RULER_NAME : entry.RulerName,
-                   MRulerItem{platform::FloatToStr(sh), platform::FloatToStr(sv), entry.Unit, entry.Unit});
+    param.SetRuler(name, MRulerItem{platform::FloatToStr(sh), platform::FloatToStr(sv), entry.Unit, entry.Unit});
     param.SaveRulers();
     return CALIBRATION_STORED;
 }

@@ -27,6 +27,7 @@ inline constexpr const char* DEFAULT_RULER_NAME = "Default";
 inline constexpr int CALIBRATION_STORED = 0;
 inline constexpr int CALIBRATION_INVALID_INPUT = 1; // a typed value is no number above 0, or out of range
 inline constexpr int CALIBRATION_NO_LENGTH = 2;     // a ruler line was never finished
+inline constexpr int CALIBRATION_NAME_TOO_LONG = 3; // the store cannot keep the ruler name whole
 
 // The values per pixel a calibration may give, in its unit. Beyond them a
 // typed value is a slip, not a measure: every result would show as 0 or as a
@@ -43,6 +44,14 @@ struct MCalibrationEntry {
     std::string Unit;
     std::string RulerName; // trimmed; an empty name is stored as "Default"
 };
+
+// Whether a value per pixel of a stored ruler or of the kept calibration may
+// be put into force: one a calibration could give, or none (not above 0) for
+// a direction without a ruler.
+bool IsUsableValuePerPixel(double value);
+
+// How many characters of a ruler name the store keeps (all of a name that fits).
+int StorableRulerNameLength(MParam& param, const std::string& name);
 
 // Writes options 704, 711, 712, 709 and 710 (each saved at once) and the
 // named ruler (all rulers saved; a failed save is not reported). Nothing is

@@ -6,6 +6,7 @@
 #include "settings/MLan.h"
 #include "settings/MParam.h"
 #include "shapes/MTool.h"
+#include "workspace/MCalibration.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -168,7 +169,12 @@ void TFormRule::BBSaveClick()
     item.ValueVert = platform::FloatToStr(valueVert);
     Param->GetText(OPT_RULE_UNIT_HORI, item.UnitHori);
     Param->GetText(OPT_RULE_UNIT_VERT, item.UnitVert);
-    Param->SetRuler(name, item);
+    // A name cut by the store would not be found again.
+    if (!Param->SetRuler(name, item)) {
+        SetStatus(Lan->Message(MSG_RULER_NAME_TOO_LONG, std::to_string(StorableRulerNameLength(*Param, name))));
+        EditName->setFocus();
+        return;
+    }
     // A failed write is not reported: the ruler stays listed for this run.
     Param->SaveRulers();
     AddRulerRow(name, item);
@@ -190,6 +196,17 @@ void TFormRule::BBLoadClick()
     if (!row)
         return;
     const MRulerItem item = Param->GetRuler(row->text(0).toStdString());
+    // A ruler edited by hand or written elsewhere may hold values no
+    // calibration gives: refused as the calibration window refuses them,
+    // with the current ruler kept.
+    double valueHori = 0;
+    double valueVert = 0;
+    MTool::TextToNumber(item.ValueHori, valueHori);
+    MTool::TextToNumber(item.ValueVert, valueVert);
+    if (!IsUsableValuePerPixel(valueHori) || !IsUsableValuePerPixel(valueVert)) {
+        SetStatus(Lan->Texts[68]);
+        return;
+    }
     Param->SetText(OPT_RULE_VALUE_HORI, item.ValueHori, true);
     Param->SetText(OPT_RULE_VALUE_VERT, item.ValueVert, true);
     Param->SetText(OPT_RULE_UNIT_HORI, item.UnitHori, true);

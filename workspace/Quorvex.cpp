@@ -384,6 +384,12 @@ void TFormMeasure::ShowStatus(const std::string& text, int kind)
     StatusPanels[panel]->setText(QString::fromStdString(text));
 }
 
+void TFormMeasure::TellSettingsTrouble(std::function<std::string()> message)
+{
+    SettingsTrouble = std::move(message);
+    ShowStatus(SettingsTrouble(), STATUS_MESSAGE);
+}
+
 void TFormMeasure::ShowCursorPos(int x, int y)
 {
     const int height = ImagePaint->Height();
@@ -484,6 +490,9 @@ void TFormMeasure::ApplyLanguage()
 
     ShowStatus("", STATUS_MODE);
     ShowStatus("", STATUS_HINT);
+    // What keeps the settings from being read or saved stays told.
+    if (SettingsTrouble)
+        ShowStatus(SettingsTrouble(), STATUS_MESSAGE);
 
     // The tool windows take their captions when shown. Those on screen take
     // them again in place: hiding and showing them anew would let a window
@@ -746,13 +755,15 @@ bool TFormMeasure::LoadSettings()
     // outlives the window.
     Param->OnWriteRefused = [window = QPointer<TFormMeasure>(this)](const std::string& store) {
         if (window)
-            window->ShowStatus(window->Lan->Message(MSG_CANNOT_SAVE_SETTINGS, store), STATUS_MESSAGE);
+            window->TellSettingsTrouble([lan = window->Lan, store] { return lan->Message(MSG_CANNOT_SAVE_SETTINGS, store); });
     };
-    if (!Param->Open())
-        ShowStatus(Param->BusyStore().empty() ? Lan->Texts[71] : Lan->Message(MSG_SETTINGS_BUSY, Param->BusyStore()),
-                   STATUS_MESSAGE);
-    else if (!Param->StoreNote().empty())
-        ShowStatus(Lan->Texts[71] + ": " + Param->StoreNote(), STATUS_MESSAGE);
+    if (!Param->Open()) {
+        TellSettingsTrouble([lan = Lan, busy = Param->BusyStore()] {
+            return busy.empty() ? lan->Texts[71] : lan->Message(MSG_SETTINGS_BUSY, busy);
+        });
+    } else if (!Param->StoreNote().empty()) {
+        TellSettingsTrouble([lan = Lan, note = Param->StoreNote()] { return lan->Texts[71] + ": " + note; });
+    }
 
     PlaceMainWindow();
     TPoint p;
@@ -778,7 +789,15 @@ bool TFormMeasure::LoadSettings()
         SetViewOption(view.optionId, Param->BoolValue(view.optionId));
 
     Param->LoadRulers();
-    if (!Param->BoolValue(OPT_RULE_LOAD_SAVED)) {
+    // A kept calibration edited by hand or written elsewhere may hold values
+    // no calibration gives: refused as the calibration window refuses them.
+    double keptHori = 0;
+    double keptVert = 0;
+    Param->GetDouble(OPT_RULE_VALUE_HORI, keptHori);
+    Param->GetDouble(OPT_RULE_VALUE_VERT, keptVert);
+    const bool keptCalibrationRefused = Param->BoolValue(OPT_RULE_LOAD_SAVED)
+        && (!IsUsableValuePerPixel(keptHori) || !IsUsableValuePerPixel(keptVert));
+    if (!Param->BoolValue(OPT_RULE_LOAD_SAVED) || keptCalibrationRefused) {
         Param->SetDouble(OPT_RULE_SCALE, 0.0, false);
         Param->SetText(OPT_RULE_UNIT, "", false);
         Param->SetDouble(OPT_RULE_VALUE_HORI, 0.0, false);
@@ -795,6 +814,8 @@ bool TFormMeasure::LoadSettings()
     int language = 0;
     Param->GetInt(OPT_LANGUAGE, language);
     SetLanguage(language, false);
+    if (keptCalibrationRefused)
+        ShowStatus(Lan->Texts[68], STATUS_MESSAGE);
     SettingsLoaded = true;
     return true;
 }

@@ -108,6 +108,9 @@ public:
     int RulerAspect = RULER_ASPECT_NONE;
     MShape* DigitShape = nullptr;
     bool SettingsLoaded = false;
+    // Why the settings cannot be read or saved, in the current language;
+    // told again whenever the language changes.
+    std::function<std::string()> SettingsTrouble;
 
     // Components made in code: the image's pop-up menu, the three status
     // panels (50, 100 and 200 pixels) and the sticky-tool frame.
@@ -159,6 +162,8 @@ public:
     void ArmShapeTool();
     void ResetSelection();
     void ShowStatus(const std::string& text, int kind);
+    // Shows the message and keeps it as SettingsTrouble.
+    void TellSettingsTrouble(std::function<std::string()> message);
     void ShowCursorPos(int x, int y);
     void SetViewOption(int optionId, bool shown);
     void ApplyLanguage();

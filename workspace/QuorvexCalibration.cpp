@@ -128,6 +128,10 @@ void TFormMeasure::ApplyCalibration()
     const int result = StoreCalibration(*Param, entry);
     if (result == CALIBRATION_INVALID_INPUT)
         ShowStatus(Lan->Texts[68], STATUS_MESSAGE);
+    else if (result == CALIBRATION_NAME_TOO_LONG)
+        ShowStatus(Lan->Message(MSG_RULER_NAME_TOO_LONG,
+                                std::to_string(StorableRulerNameLength(*Param, entry.RulerName))),
+                   STATUS_MESSAGE);
     if (result != CALIBRATION_STORED)
         return;
     if (entry.RulerName.empty())

@@ -568,7 +568,10 @@ void TDataSet::SetNativeFieldData(TField& field, const void* buffer)
 
 std::string TDataSet::FitString(const TField& field, const std::string& value) const
 {
-    return platform::CutUtf8(value, static_cast<std::size_t>(field.Size()));
+    // A text of no more bytes than the size has no more characters either.
+    if (field.Size() <= 0 || value.size() <= static_cast<std::size_t>(field.Size()))
+        return value;
+    return platform::CutUtf8Characters(value, static_cast<std::size_t>(field.Size()));
 }
 
 void TDataSet::FieldChanged(TField& field)

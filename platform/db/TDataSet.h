@@ -359,7 +359,7 @@ protected:
     // standard error box.
     virtual void InternalHandleException() { throw; }
     // The text a string field of the dataset keeps of `value`: by default at
-    // most Size bytes, cut at the last whole UTF-8 character that fits.
+    // most Size characters, as the widths of the program's stores count.
     virtual std::string FitString(const TField& field, const std::string& value) const;
 
     // Changes the state and tells the data sources (deUpdateState).

@@ -268,13 +268,14 @@ void TField::SetAsDateTime(double value)
 void TField::SetAsString(const std::string& value)
 {
     CheckEditing();
-    if (Type == ftString && Width > 0) {
-        const std::string cut = Owner.FitString(*this, value);
-        Owner.WriteFieldData(*this, &cut);
-    } else {
-        Owner.WriteFieldData(*this, &value);
-    }
+    const std::string kept = FitText(value);
+    Owner.WriteFieldData(*this, &kept);
     Owner.FieldChanged(*this);
+}
+
+std::string TField::FitText(const std::string& value) const
+{
+    return Type == ftString && Width > 0 ? Owner.FitString(*this, value) : value;
 }
 
 bool TField::IsNull() const

@@ -75,8 +75,10 @@ public:
     // The value as text; "" for a null value or when there is no current record.
     std::string AsString() const;
     // Only in edit or insert state. A string field keeps what the dataset's
-    // FitString leaves of a longer text (by default Size bytes).
+    // FitString leaves of a longer text (by default Size characters).
     void SetAsString(const std::string& value);
+    // What SetAsString would keep of `value`.
+    std::string FitText(const std::string& value) const;
     bool IsNull() const;
     // Sets the null value.
     void Clear();

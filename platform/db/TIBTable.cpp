@@ -3,6 +3,7 @@
 #include "platform/db/FirebirdClient.h"
 #include "platform/db/TIBDatabase.h"
 #include "platform/db/TIBTransaction.h"
+#include "platform/system/TextEncoding.h"
 
 #include <cstring>
 
@@ -37,20 +38,6 @@ int BytesPerCharacter(unsigned characterSet)
     default:
         return 1;
     }
-}
-
-// The longest prefix of a UTF-8 text with at most `count` characters.
-std::string CutToCharacters(const std::string& text, int count)
-{
-    int seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue; // a continuation byte
-        if (seen == count)
-            return text.substr(0, i);
-        ++seen;
-    }
-    return text;
 }
 
 // Holds an interface of the client library and releases it with its scope.
@@ -422,11 +409,22 @@ void TIBTable::StoreDeletion(const Row& stored)
     });
 }
 
-void TIBTable::SetFieldData(TField& field, const std::string* value)
+std::string TIBTable::FitString(const TField& field, const std::string& value) const
 {
     const auto index = static_cast<std::size_t>(field.FieldNo() - 1);
-    if (value && index < CharacterWidths.size() && CharacterWidths[index] > 0) {
-        const std::string cut = CutToCharacters(*value, CharacterWidths[index]);
+    if (index >= CharacterWidths.size() || CharacterWidths[index] <= 0)
+        return value;
+    // A column of a one-byte character set holds as many bytes as its
+    // width, whatever characters they make; one of a Unicode set holds
+    // characters.
+    const std::string whole = platform::CutUtf8(value, static_cast<std::size_t>(field.Size()));
+    return platform::CutUtf8Characters(whole, static_cast<std::size_t>(CharacterWidths[index]));
+}
+
+void TIBTable::SetFieldData(TField& field, const std::string* value)
+{
+    if (value) {
+        const std::string cut = FitString(field, *value);
         TCachedDataSet::SetFieldData(field, &cut);
         return;
     }

@@ -45,7 +45,9 @@ protected:
     void InternalFirst() override;
     void StoreRecord(const Row* stored, Row& posted) override;
     void StoreDeletion(const Row& stored) override;
-    // Cuts a text to the column's width in characters.
+    // A text column keeps at most its width in bytes, and in characters.
+    std::string FitString(const TField& field, const std::string& value) const override;
+    // Cuts a text as FitString does.
     void SetFieldData(TField& field, const std::string* value) override;
 
 private:

@@ -185,6 +185,81 @@ TYPED_TEST(MParamBackendTest, RulersAreSavedLoadedAndDeleted)
                                                    {"RULERUNITVERT", "B", "mil"}}));
 }
 
+// The server database of the main data module with its text columns in
+// the engine's UTF-8 character set, whose widths count characters.
+struct ServerUtf8Store {
+    static constexpr const char* File = "Config.fdb";
+
+    static void Create(const std::vector<Row>&)
+    {
+        CreateFirebirdDatabase("Config/Config.fdb",
+                               {"CREATE TABLE CONFIG (CONFIGNAME VARCHAR(50) CHARACTER SET UTF8 NOT NULL,"
+                                " OPTIONNAME VARCHAR(50) CHARACTER SET UTF8 NOT NULL,"
+                                " OPTIONVALUE VARCHAR(250) CHARACTER SET UTF8)"});
+    }
+    static std::vector<Row> Rows() { return ServerStore::Rows(); }
+};
+
+// `count` Chinese characters.
+std::string ChineseText(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += i % 2 == 0 ? "标" : "尺";
+    return text;
+}
+
+// Stores whose fields hold their widths in characters.
+template <typename Store>
+class MParamWideNameTest : public StoreFixture {};
+
+using WideNameBackends = ::testing::Types<DaoStore, XmlStore, ServerUtf8Store>;
+TYPED_TEST_SUITE(MParamWideNameTest, WideNameBackends);
+
+TYPED_TEST(MParamWideNameTest, RulerNamesAsLongAsTheNameBoxesTakeAreKeptWhole)
+{
+    // 40 characters, the first 37 alike.
+    const std::string name10x = ChineseText(37) + "10x";
+    const std::string name40x = ChineseText(37) + "40x";
+    const std::string unit = ChineseText(34); // 102 bytes
+    TypeParam::Create({});
+    ASSERT_TRUE(this->Param().Open());
+    EXPECT_TRUE(this->Param().SetRuler(name10x, MRulerItem{"0.01", "0.02", unit, unit}));
+    EXPECT_TRUE(this->Param().SetRuler(name40x, MRulerItem{"0.0025", "0.0025", "um", "um"}));
+    EXPECT_TRUE(this->Param().SaveRulers());
+    EXPECT_TRUE(this->Param().SaveRulers());
+    EXPECT_EQ(TypeParam::Rows().size(), 8u) << "saving again edits the records in place";
+
+    this->Restart();
+    EXPECT_TRUE(this->Param().LoadRulers());
+    EXPECT_EQ(this->Param().GetRulerNames(), (std::vector<std::string>{name10x, name40x}));
+    EXPECT_EQ(this->Param().GetRuler(name10x), (MRulerItem{"0.01", "0.02", unit, unit}));
+
+    EXPECT_TRUE(this->Param().DeleteRuler(name10x));
+    EXPECT_EQ(TypeParam::Rows().size(), 4u);
+    this->Restart();
+    EXPECT_TRUE(this->Param().LoadRulers());
+    EXPECT_EQ(this->Param().GetRulerNames(), std::vector<std::string>{name40x}) << "deleted for good";
+}
+
+using MParamFieldWidthTest = StoreFixture;
+
+TEST_F(MParamFieldWidthTest, RulerNameItsStoreCannotHoldWholeIsRefused)
+{
+    // Columns of the engine's default character set hold 50 bytes: 16
+    // Chinese characters.
+    ServerStore::Create({});
+    ASSERT_TRUE(Param().Open());
+    EXPECT_EQ(Param().StorableRulerName(ChineseText(16)), ChineseText(16));
+    EXPECT_EQ(Param().StorableRulerName(ChineseText(17)), ChineseText(16));
+    EXPECT_FALSE(Param().SetRuler(ChineseText(20), MRulerItem{"1", "1", "mm", "mm"}));
+    EXPECT_TRUE(Param().GetRulerNames().empty()) << "a refused name is not kept in memory either";
+    EXPECT_TRUE(Param().SaveRulers());
+    EXPECT_TRUE(ServerStore::Rows().empty());
+    EXPECT_FALSE(Param().WriteOption(ChineseText(20), "1", "RULERVALUEHORI")) << "nor written under a cut name";
+    EXPECT_TRUE(ServerStore::Rows().empty());
+}
+
 using MParamBackendOrderTest = StoreFixture;
 
 TEST_F(MParamBackendOrderTest, XmlFileIsTriedBeforeTheServerDatabase)
@@ -291,6 +366,16 @@ TEST_F(MParamBackendOrderTest, FreshFolderGetsADataAccessDatabaseAndTheServerDat
 
 // Encrypted files and passwords are the database layer's options: the
 // settings database stays a plain file that the sqlite3 shell reads.
+TEST_F(MParamBackendOrderTest, MissingConfigFolderIsMadeAgainWithAFreshDatabase)
+{
+    QDir("Config").removeRecursively();
+    ASSERT_TRUE(Param().Open());
+    EXPECT_EQ(ConfigFiles(), QStringList{"Config.dat"});
+    Param().SetInt(OPT_ACTIVE_WIDTH, 5, true);
+    Restart();
+    EXPECT_EQ(Param().GetActiveWidth(), 5);
+}
+
 TEST_F(MParamBackendOrderTest, FreshDataAccessDatabaseIsAPlainFileOtherReadersOpen)
 {
     ASSERT_TRUE(Param().Open());

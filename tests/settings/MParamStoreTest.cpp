@@ -82,9 +82,19 @@ protected:
 // The XML file beside the main data module's backends.
 using MParamStoreBesideTheDatabasesTest = StoreFixture;
 
-TEST_F(MParamStoreTest, WithoutConfigFolderTheStoreDoesNotOpen)
+TEST_F(MParamStoreTest, MissingConfigFolderIsMadeAgain)
 {
     QDir("Config").removeRecursively();
+    ASSERT_TRUE(Param().Open());
+    Param().SetInt(OPT_ACTIVE_WIDTH, 5, true);
+    Restart();
+    EXPECT_EQ(Param().GetActiveWidth(), 5);
+}
+
+TEST_F(MParamStoreTest, WithoutAConfigFolderToMakeTheStoreDoesNotOpen)
+{
+    QDir("Config").removeRecursively();
+    std::ofstream("Config") << "a file where the folder belongs";
     EXPECT_FALSE(Param().Open());
     EXPECT_EQ(Param().GetActiveWidth(), 3);
     Param().SetText(OPT_PRINT_NAME, "Sample", true);
@@ -93,6 +103,7 @@ TEST_F(MParamStoreTest, WithoutConfigFolderTheStoreDoesNotOpen)
     EXPECT_FALSE(Param().LoadRulers());
     Param().Close();
     EXPECT_FALSE(QDir("Config").exists());
+    EXPECT_EQ(ReadFile("Config"), "a file where the folder belongs");
 }
 
 TEST_F(MParamStoreTest, MissingFileIsCreatedEmptyInTheConfigFolder)
@@ -335,14 +346,19 @@ TEST_F(MParamStoreTest, FailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(StoredRows(), (std::vector<Row>{{"DEFAULT", "201", "6"}, {"DEFAULT", "1104", std::string(90, 'x')}}));
 }
 
-TEST_F(MParamStoreTest, LongValueIsCutToTheFieldWidthAtACharacterBoundary)
+TEST_F(MParamStoreTest, LongValueIsCutToTheFieldWidthInCharacters)
 {
     ASSERT_TRUE(Param().Open());
-    std::string chinese; // 34 characters of three bytes: 102 bytes
-    for (int i = 0; i < 34; ++i)
-        chinese += "\xE4\xB8\xAD";
-    EXPECT_TRUE(Param().WriteOption("1104", chinese, "DEFAULT"));
-    EXPECT_EQ(Param().ReadOption("1104", "DEFAULT"), chinese.substr(0, 99));
+    const auto chinese = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "\xE4\xB8\xAD";
+        return text;
+    };
+    EXPECT_TRUE(Param().WriteOption("1104", chinese(34), "DEFAULT")); // 102 bytes
+    EXPECT_EQ(Param().ReadOption("1104", "DEFAULT"), chinese(34));
+    EXPECT_TRUE(Param().WriteOption("1104", chinese(120), "DEFAULT"));
+    EXPECT_EQ(Param().ReadOption("1104", "DEFAULT"), chinese(100));
 }
 
 TEST_F(MParamStoreTest, MissingFieldEndsEveryRecordOperation)

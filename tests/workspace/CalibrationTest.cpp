@@ -3,6 +3,7 @@
 // the one scale every measured value is converted with, and the picture
 // resampled when the two directions differ.
 #include "WorkspaceFixture.h"
+#include "tests/support/FirebirdDatabase.h"
 
 #include "platform/gui/TBitmap.h"
 #include "platform/gui/TPaintBox.h"
@@ -152,6 +153,28 @@ TEST_F(Calibration, KeptCalibrationIsInForceInTheNextRun)
     EXPECT_EQ(Option(OPT_RULE_SCALE), "0.02");
     EXPECT_EQ(FormMeasure->RulerAspect, RULER_ASPECT_WIDTH);
     EXPECT_EQ(FormMeasure->BufferBitmap->Width(), 400);
+}
+
+TEST_F(Calibration, KeptCalibrationNoCalibrationGivesIsRefusedAtTheNextStart)
+{
+    DestroyForms();
+    ResetSingletons();
+    StoreOptions({{OPT_LANGUAGE, "1"},
+                  {OPT_RULE_LOAD_SAVED, "1"},
+                  {OPT_RULE_SCALE, "1e+300"},
+                  {OPT_RULE_VALUE_HORI, "1e+300"},
+                  {OPT_RULE_VALUE_VERT, "1e-300"},
+                  {OPT_RULE_UNIT_HORI, "mm"},
+                  {OPT_RULE_UNIT_VERT, "mm"}});
+    StartForms();
+    EXPECT_EQ(StatusMessage(), "Invalid Input");
+    EXPECT_FALSE(Param().HasScale());
+    EXPECT_EQ(FormMeasure->RulerAspect, RULER_ASPECT_NONE);
+    EXPECT_EQ(FormMeasure->BufferBitmap->Image().size(), QSize(800, 600));
+    MShape* line = FormMeasure->AddShape(MLine::Create(FormMeasure->ImagePaint->Canvas(), 100, 100, 200, 100));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetResults().back(), (MItem{"Length", "100 px"}));
+    EXPECT_EQ(StoredOption(OPT_RULE_VALUE_HORI), "1e+300") << "the stored calibration is left for the operator";
 }
 
 TEST_F(Calibration, UnequalScalesShrinkOneAxisOfTheDisplayedAndSavedPicture)
@@ -457,6 +480,30 @@ TEST_F(Calibration, BlankRulerNameIsStoredAsDefault)
     Calibrate(200, "2", 100, "2");
     EXPECT_EQ(Param().GetRulerNames(), std::vector<std::string>{"Default"});
     EXPECT_EQ(Dialog().ComboBoxRuler->currentText(), "Default");
+}
+
+TEST_F(Calibration, RulerNameTheStoreCannotHoldWholeIsToldAndStoresNothing)
+{
+    // A server database whose name column holds 50 bytes: 16 Chinese characters.
+    DestroyForms();
+    ResetSingletons();
+    QDir("Config").removeRecursively();
+    QDir().mkdir("Config");
+    CreateFirebirdDatabase("Config/Config.fdb");
+    StartForms();
+    FormMeasure->SetLanguage(LAN_ENGLISH, false);
+    std::string name;
+    for (int i = 0; i < 20; ++i)
+        name += "镜";
+    Dialog().ComboBoxRuler->setEditText(QString::fromStdString(name));
+    Calibrate(200, "2", 100, "2");
+
+    EXPECT_EQ(StatusMessage(), "Ruler name too long: the settings keep only 16 characters of it");
+    EXPECT_TRUE(Param().GetRulerNames().empty());
+    EXPECT_EQ(Option(OPT_RULE_VALUE_HORI), "0") << "nothing of the calibration is put into force";
+    EXPECT_FALSE(Param().HasScale());
+    for (const auto& row : ServerTableConnection("Config/Config.fdb").Rows())
+        EXPECT_EQ(row[0], "DEFAULT") << "no ruler record, under a cut name or another";
 }
 
 TEST_F(Calibration, ConfirmingUnderAnExistingNameReplacesThatRuler)

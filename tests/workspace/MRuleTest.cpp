@@ -2,6 +2,7 @@
 // stored rulers put into force, deleted and cleared, with the refusals and
 // questions on the way; and the main window measuring with a loaded ruler.
 #include "WorkspaceFixture.h"
+#include "tests/support/FirebirdDatabase.h"
 #include "tests/support/ModalAnswers.h"
 
 #include "shapes/MLine.h"
@@ -214,6 +215,111 @@ TEST_F(RulerManager, UsePutsTheRulerIntoForceAtOnce)
     for (const auto& [id, value] : written) {
         EXPECT_EQ(Option(id), value) << id;
         EXPECT_EQ(StoredRecord("DEFAULT", std::to_string(id)), value) << id;
+    }
+}
+
+TEST_F(RulerManager, UseRefusesValuesNoCalibrationGivesAndKeepsTheCurrentRuler)
+{
+    struct Case {
+        const char* Hori;
+        const char* Vert;
+        bool Used;
+    };
+    const Case cases[] = {
+        {"1e300", "1e-300", false},
+        {"0.01", "1e-300", false},
+        {"2e9", "0.01", false},  // above 1e9 per pixel
+        {"0.01", "1e-10", false}, // below 1e-9 per pixel
+        {"1e9", "1e-9", true},
+        {"0.02", "0", true}, // no vertical ruler: one direction in force
+    };
+    for (const Case& c : cases) {
+        SetCurrent("0.01", "mm", "0.01", "mm");
+        Param().SetText(OPT_RULE_VALUE_HORI, "0.01", true);
+        StoreRuler("Edited", {c.Hori, c.Vert, "mm", "mm"});
+        TFormRule& dialog = ShowDialog();
+        dialog.RulerChanged = false;
+        SelectRow("Edited");
+        dialog.BBLoad->click();
+
+        EXPECT_EQ(dialog.RulerChanged, c.Used) << c.Hori << " / " << c.Vert;
+        EXPECT_EQ(Status(), c.Used ? "" : "Invalid Input") << c.Hori << " / " << c.Vert;
+        EXPECT_EQ(Option(OPT_RULE_VALUE_HORI), c.Used ? c.Hori : "0.01") << c.Hori << " / " << c.Vert;
+        EXPECT_EQ(StoredRecord("DEFAULT", std::to_string(OPT_RULE_VALUE_HORI)), c.Used ? c.Hori : "0.01");
+        EXPECT_EQ(Option(OPT_RULE_VALUE_VERT), c.Used ? c.Vert : "0.01") << c.Hori << " / " << c.Vert;
+    }
+}
+
+TEST_F(RulerManager, SaveRefusesANameTheStoreCannotHoldWhole)
+{
+    // A server database whose name column holds 50 bytes: 16 Chinese characters.
+    DestroyForms();
+    ResetSingletons();
+    QDir("Config").removeRecursively();
+    QDir().mkdir("Config");
+    CreateFirebirdDatabase("Config/Config.fdb");
+    StartForms();
+    FormMeasure->SetLanguage(LAN_ENGLISH, false);
+    SetCurrent("0.01", "mm", "0.01", "mm");
+    std::string name;
+    for (int i = 0; i < 20; ++i)
+        name += "镜";
+    TFormRule& dialog = ShowDialog();
+    dialog.EditName->setText(QString::fromStdString(name));
+    dialog.BBConfirm->setFocus();
+    dialog.BBSave->click();
+
+    EXPECT_EQ(Status(), "Ruler name too long: the settings keep only 16 characters of it");
+    EXPECT_EQ(dialog.focusWidget(), dialog.EditName);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Param().GetRulerNames().empty());
+    for (const auto& row : ServerTableConnection("Config/Config.fdb").Rows())
+        EXPECT_EQ(row[0], "DEFAULT") << "no ruler record, under a cut name or another";
+
+    dialog.EditName->setText(QString::fromStdString(name.substr(0, 16 * 3)));
+    dialog.BBSave->click();
+    EXPECT_EQ(Rows().size(), 1u) << "a name that fits is stored";
+}
+
+TEST_F(RulerManager, NameAsLongAsTheNameBoxTakesIsKeptWholeAndDeletedForGood)
+{
+    std::string name; // 40 characters, the longest the name box takes
+    for (int i = 0; i < 37; ++i)
+        name += "镜";
+    name += "10x";
+    const auto restart = [this] {
+        DestroyForms();
+        ResetSingletons();
+        StartForms();
+    };
+    for (const char* store : {"Config.xml", "Config.dat"}) {
+        DestroyForms();
+        ResetSingletons();
+        QDir("Config").removeRecursively();
+        QDir().mkdir("Config");
+        if (std::string(store) == "Config.xml")
+            AppendXmlConfigRecords({});
+        StartForms();
+        SetCurrent("0.01", "mm", "0.01", "mm");
+        TFormRule& dialog = ShowDialog();
+        dialog.EditName->insert(QString::fromStdString(name) + QString::fromUtf8("镜")); // as pasted
+        EXPECT_EQ(dialog.EditName->text().toStdString(), name) << store;
+        dialog.BBSave->click();
+        dialog.BBSave->click(); // listed now: refused, nothing written twice
+
+        restart();
+        EXPECT_TRUE(QFile::exists(QString("Config/") + store));
+        ShowDialog();
+        EXPECT_EQ(Rows(), std::vector<std::string>{name + "|0.01 mm/px|0.01 mm/px"}) << store;
+        SelectRow(QString::fromStdString(name));
+        {
+            ModalAnswers answers({ModalAnswers::Press(QMessageBox::Yes)});
+            Dialog().BBDelete->click();
+            ASSERT_TRUE(answers.AllAnswered());
+        }
+        restart();
+        ShowDialog();
+        EXPECT_TRUE(Rows().empty()) << "deleted for good from " << store;
     }
 }
 

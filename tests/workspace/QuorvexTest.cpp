@@ -476,7 +476,9 @@ TEST_F(QuorvexTest, ExitAsksOnceWhenConfirmationIsOnAndNoKeepsRunning)
 
 TEST_F(QuorvexTest, UnreadableSettingsShowTheErrorAndRunOnTheDefaults)
 {
-    QDir("Config").removeRecursively(); // no store can open
+    // No store can open where the Config folder cannot be made.
+    QDir("Config").removeRecursively();
+    std::ofstream("Config") << "a file where the folder belongs";
     TFormMeasure& form = StartForms();
     EXPECT_EQ(Panel(form, 2), QString::fromUtf8("读取配置文件错误"));
     EXPECT_TRUE(form.SettingsLoaded);
@@ -595,6 +597,36 @@ TEST_F(QuorvexTest, FirstWriteThatAReadOnlyConfigFolderRefusesIsToldOnce)
         form.MenuViewRule->trigger();
         EXPECT_EQ(Panel(form, 2), QString()) << "told once a session, first change " << c.FirstChange;
         EXPECT_TRUE(form.isVisible()) << "the program goes on";
+    }
+}
+
+TEST_F(QuorvexTest, SettingsThatCannotBeSavedStayToldInTheLanguageShown)
+{
+    struct Case {
+        const char* StoredLanguage;
+        const char* AtStart;
+    };
+    const Case cases[] = {
+        {"1", "Cannot save settings in \"Config/Config.xml\""},
+        {"2", "无法保存设置到 \"Config/Config.xml\""},
+        {"3", "無法儲存設定到 \"Config/Config.xml\""},
+    };
+    for (const Case& c : cases) {
+        DestroyForms();
+        ResetSingletons();
+        QDir("Config").removeRecursively();
+        QDir().mkdir("Config");
+        StoreOptions({{OPT_EXIT_CONFIRM, "0"}, {OPT_LANGUAGE, c.StoredLanguage}});
+        ReadOnlyFolder readOnly("Config");
+        if (!readOnly.Applied())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        TFormMeasure& form = StartForms();
+        EXPECT_EQ(Panel(form, 2), QString::fromUtf8(c.AtStart)) << "stored language " << c.StoredLanguage;
+        form.MenuLanChineseTraditional->trigger();
+        form.MenuLanEnglish->trigger();
+        EXPECT_EQ(Panel(form, 2), "Cannot save settings in \"Config/Config.xml\"") << c.StoredLanguage;
+        form.MenuLanChineseSimplified->trigger();
+        EXPECT_EQ(Panel(form, 2), QString::fromUtf8("无法保存设置到 \"Config/Config.xml\"")) << c.StoredLanguage;
     }
 }
 

@@ -121,6 +121,20 @@ TEST_F(TClientDataSetTest, TextsSurviveAWriteAndARead)
     EXPECT_EQ(AllRows(DataSet), (std::vector<Row>{{"DEFAULT", "1104", awkward}}));
 }
 
+TEST_F(TClientDataSetTest, FieldWidthsCountCharacters)
+{
+    WriteFile(Path, Packet(""));
+    DataSet.Open();
+    std::string name; // 50 Chinese characters, 150 bytes
+    for (int i = 0; i < 50; ++i)
+        name += "\xE5\xBC\xA0";
+    AppendRecord({"RULERVALUEHORI", name, name + name + "0123456789"});
+    DataSet.Close();
+
+    DataSet.Open();
+    EXPECT_EQ(AllRows(DataSet), (std::vector<Row>{{"RULERVALUEHORI", name, name + name}}));
+}
+
 TEST_F(TClientDataSetTest, ReadsAFileInTheOldPlatformsShape)
 {
     // GBK text, a change log (row 3 changes row 1, row 5 deletes row 4),

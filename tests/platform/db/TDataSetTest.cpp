@@ -293,16 +293,19 @@ TEST(TDataSet, FieldsAreWrittenOnlyInEditOrInsertState)
     EXPECT_THROW(dataSet.FieldByName("Value").Clear(), EDatabaseError);
 }
 
-TEST(TDataSet, StringFieldCutsALongTextAtACharacterBoundary)
+TEST(TDataSet, StringFieldCutsALongTextToItsWidthInCharacters)
 {
     MemoryDataSet dataSet(ThreeRows());
     dataSet.Open();
     dataSet.Edit();
-    TField& name = dataSet.FieldByName("Name"); // 8 bytes wide
+    TField& name = dataSet.FieldByName("Name"); // 8 characters wide
     name.SetAsString("abcdefghij");
     EXPECT_EQ(name.AsString(), "abcdefgh");
-    name.SetAsString("abcdef\xE4\xB8\xAD"); // abcdef中: the 3-byte character does not fit
-    EXPECT_EQ(name.AsString(), "abcdef");
+    name.SetAsString("abcdef\xE4\xB8\xAD"); // abcdef中: 7 characters in 9 bytes
+    EXPECT_EQ(name.AsString(), "abcdef\xE4\xB8\xAD");
+    name.SetAsString("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+                     "\xE4\xB8\xAD"); // 中文中文中文中文中
+    EXPECT_EQ(name.AsString(), "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87");
     name.Clear();
     EXPECT_TRUE(name.IsNull());
 }

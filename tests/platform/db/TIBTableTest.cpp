@@ -77,8 +77,11 @@ TEST_F(TIBTableTest, TextIsCutToTheColumnsWidthInCharacters)
                             " OPTIONNAME VARCHAR(4) CHARACTER SET NONE NOT NULL, OPTIONVALUE VARCHAR(4))"});
     Connection connection(Folder.filePath("Narrow.fdb").toStdString());
     connection.Append({"中文中文中文", "abcdef", "0123456789"});
+    // A column of the default character set holds bytes: one Chinese
+    // character in four.
+    connection.Append({"ab中文中文", "中文", "x"});
     Connection reader(Folder.filePath("Narrow.fdb").toStdString());
-    EXPECT_EQ(reader.Rows(), (std::vector<Row>{{"中文中文", "abcd", "0123"}}));
+    EXPECT_EQ(reader.Rows(), (std::vector<Row>{{"中文中文", "abcd", "0123"}, {"ab中文", "中", "x"}}));
 }
 
 TEST_F(TIBTableTest, ColumnsThatAreNotTextTravelAsText)
