@@ -12,11 +12,13 @@
 // the model says:
 //  - a record's number is its place among the records the range and the
 //    filter admit, in the recordset's order; refreshes keep the record;
-//  - a table-type table with an index keeps its rows in key order (at an
-//    ODBC source also without one: the order of the key its rows are named
-//    by); without one on the file, and in a dynaset, a snapshot or a dynamic
-//    recordset, the rows stand in the order they were added (a row added
-//    through the table goes to the end, where a requery finds it too);
+//  - a table-type table with an index keeps its rows in key order (at the
+//    ODBC source also without one: its primary key's); otherwise the rows
+//    come in the file's order (on the file the order they were added, at the
+//    source the key's, which is SQLite's row id), and a row added through
+//    the table goes to the end until a requery (RefreshData, RefreshDataEx,
+//    a filter switched) reads the file's order again; Refresh re-reads the
+//    rows and keeps their order;
 //  - a rollback brings back the rows and the record the table stood on; a
 //    pending edit or insert either ends with it or survives whole, and a Post
 //    never reports success writing nothing;
@@ -170,8 +172,7 @@ struct Model {
     // Open on the rows written to the file, in that order.
     Model(const Flavour& kind, std::vector<Row> rows) : Kind(kind), Rows(std::move(rows))
     {
-        if (Keyed())
-            std::sort(Rows.begin(), Rows.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
+        Requeried();
         GoFirst();
     }
 
@@ -398,12 +399,17 @@ struct Model {
         case Op::FilterOn:
         case Op::FilterOff:
             Filter = step.What == Op::FilterOn;
+            Requeried();
             GoFirst();
             Reopened();
             break;
-        case Op::Refresh:
-        case Op::RefreshData: Resynced(); break;
+        case Op::Refresh: Resynced(); break;
+        case Op::RefreshData:
+            Requeried();
+            Resynced();
+            break;
         case Op::RefreshDataEx:
+            Requeried();
             // Reopened and back on the record, Bof as the way back leaves it.
             FlagsKnown = false;
             Reopened();
@@ -418,6 +424,15 @@ struct Model {
         case Op::Rollback: RolledBack(dsBrowse); break;
         }
         return 0;
+    }
+
+    // The query ran again: the rows come in the file's order, which is the
+    // order they were added on the file and the key's order at the source
+    // (its key is the row id).
+    void Requeried()
+    {
+        if (Keyed() || Kind.Where == Backend::Odbc)
+            std::sort(Rows.begin(), Rows.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
     }
 
     // The recordset was opened again: its bookmarks are its own, so those
@@ -463,6 +478,7 @@ struct Failure {
     std::size_t StepIndex = 0;  // of the step after which a check failed
     std::string Check;          // which check
     std::string Detail;         // the table's and the model's answers
+    std::vector<std::size_t> PassedOver;  // steps the model's state did not allow
 };
 
 // A failed check: which and how.
@@ -502,11 +518,14 @@ public:
             Model model(Kind, sequence.Start);
             Open();
             if (auto mismatch = Check(model))
-                return Failure{0, "at open: " + mismatch->Check, mismatch->Detail};
+                return Failure{0, "at open: " + mismatch->Check, mismatch->Detail, {}};
+            std::vector<std::size_t> passedOver;
             for (std::size_t i = 0; i < sequence.Steps.size(); ++i) {
                 const Step& step = sequence.Steps[i];
-                if (!Applicable(model, step))
+                if (!Applicable(model, step)) {
+                    passedOver.push_back(i);
                     continue;
+                }
                 std::optional<Mismatch> mismatch;
                 try {
                     mismatch = Apply(model, step);
@@ -516,12 +535,12 @@ public:
                 if (!mismatch)
                     mismatch = Check(model);
                 if (mismatch) {
-                    failure = Failure{i + 1, mismatch->Check, mismatch->Detail};
+                    failure = Failure{i + 1, mismatch->Check, mismatch->Detail, passedOver};
                     break;
                 }
             }
         } catch (const std::exception& error) {
-            failure = Failure{0, "setting up", error.what()};
+            failure = Failure{0, "setting up", error.what(), {}};
         }
         Finish();
         return failure;
@@ -595,24 +614,28 @@ private:
 
     void Prepare(const std::vector<Row>& rows)
     {
-        ++Generation;
+        // A file or a source table of its own for every sequence: the engine
+        // keeps what it learnt of a source's table for the process, and a
+        // sequence must replay alone as it ran.
+        static int made = 0;
+        TableName = "seq" + std::to_string(++made);
         if (Kind.Where == Backend::Odbc) {
-            std::string sql = "DROP TABLE IF EXISTS seq; CREATE TABLE seq (Id INTEGER NOT NULL, Val VARCHAR(50));"
-                              " CREATE UNIQUE INDEX ById ON seq (Id);";
+            std::string sql = "CREATE TABLE " + TableName + " (Id INTEGER PRIMARY KEY, Val VARCHAR(50));"
+                   " CREATE UNIQUE INDEX ById ON " + TableName + " (Id);";
             for (const Row& row : rows)
-                sql += " INSERT INTO seq VALUES (" + std::to_string(row.Id) + ", '" + row.Val + "');";
+                sql += " INSERT INTO " + TableName + " VALUES (" + std::to_string(row.Id) + ", '" + row.Val + "');";
             RunOnSource(sql);
             Database = std::make_unique<TDaoDatabase>();
             Database->SetName("KDBLab");
             Database->ReadProperties({{"DatabaseType", "ODBC"}, {"Database", "LabData"}, {"Version", "3.6"}});
         } else {
-            Path = Folder + "/seq" + std::to_string(Generation) + ".mdb";
+            Path = Folder + "/" + TableName + ".mdb";
             const auto classes = jet::MakeEngineClasses();
             const jet::DBEnginePtr engine = classes->Create("DAO.PrivateDBEngine.36");
             const jet::WorkspacePtr workspace = engine->CreateWorkspace("Maker", "Admin", "", jet::dbUseJet);
             const jet::DatabasePtr database =
                 workspace->CreateDatabase(Path, ";LANGID=0x0409;CP=1252;COUNTRY=0", jet::dbVersion40);
-            const jet::TableDefPtr table = database->CreateTableDef("seq");
+            const jet::TableDefPtr table = database->CreateTableDef(TableName);
             const jet::FieldPtr id = table->CreateField("Id", jet::dbLong, 0);
             id->SetRequired(true);
             table->Fields().Append(id);
@@ -623,7 +646,7 @@ private:
             table->Indexes().Append(index);
             database->TableDefs().Append(table);
             for (const Row& row : rows)
-                database->Execute("INSERT INTO seq (Id, Val) VALUES (" + std::to_string(row.Id) + ", \"" + row.Val
+                database->Execute("INSERT INTO " + TableName + " (Id, Val) VALUES (" + std::to_string(row.Id) + ", \"" + row.Val
                                   + "\")");
             database->Close();
             workspace->Close();
@@ -644,7 +667,7 @@ private:
         Table->SetName("KTableSeq");
         Table->F_Set_Database(Database.get());
         Table->F_Set_TableType(Kind.Type);
-        Table->F_Set_TableName("seq");
+        Table->F_Set_TableName(TableName);
         if (Kind.Indexed)
             Table->F_Set_IndexName("ById");
         Table->F_Set_OnFilterRecord(
@@ -664,6 +687,8 @@ private:
         ReaderEngine.reset();
         if (!Path.empty())
             std::remove(Path.c_str());
+        if (Kind.Where == Backend::Odbc)
+            RunOnSource("DROP TABLE IF EXISTS " + TableName);
         Bookmarks.clear();
     }
 
@@ -689,7 +714,8 @@ private:
             sqlite3_open_v2(OdbcConfig::LabFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
             sqlite3_busy_timeout(db, 2000);
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT Id, Val FROM seq ORDER BY Id", -1, &statement, nullptr) == SQLITE_OK)
+            const std::string sql = "SELECT Id, Val FROM " + TableName + " ORDER BY Id";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
                 while (sqlite3_step(statement) == SQLITE_ROW) {
                     const unsigned char* val = sqlite3_column_text(statement, 1);
                     rows.push_back({sqlite3_column_int(statement, 0), val ? reinterpret_cast<const char*>(val) : ""});
@@ -698,7 +724,8 @@ private:
             sqlite3_close(db);
             return rows;
         }
-        const jet::RecordsetPtr rs = Reader->OpenRecordset("SELECT Id, Val FROM seq ORDER BY Id", jet::dbOpenSnapshot);
+        const jet::RecordsetPtr rs =
+            Reader->OpenRecordset("SELECT Id, Val FROM " + TableName + " ORDER BY Id", jet::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext())
             rows.push_back({rs->Fields().Item("Id")->Value().AsInteger(), jet::VarToStr(rs->Fields().Item("Val")->Value())});
         rs->Close();
@@ -867,7 +894,7 @@ private:
     Flavour Kind;
     std::string Folder;
     std::string Path;
-    int Generation = 0;
+    std::string TableName;
     std::unique_ptr<TDaoDatabase> Database;
     std::unique_ptr<TDaoTable> Table;
     jet::DBEnginePtr ReaderEngine;
@@ -986,8 +1013,11 @@ std::string Report(unsigned seed, const Flavour& kind, const Sequence& sequence,
     std::string text = std::string(kind.Name) + ", seed " + std::to_string(seed)
         + " (QUORVEX_TABLE_SEQUENCE_SEED=" + std::to_string(seed) + " replays it)\n  file rows in the order written: "
         + RowsText(sequence.Start) + "\n";
-    for (std::size_t i = 0; i < sequence.Steps.size() && i < failure.StepIndex; ++i)
-        text += "  " + std::to_string(i + 1) + ". " + Describe(sequence.Steps[i]) + "\n";
+    for (std::size_t i = 0; i < sequence.Steps.size() && i < failure.StepIndex; ++i) {
+        const bool passedOver = std::count(failure.PassedOver.begin(), failure.PassedOver.end(), i) > 0;
+        text += "  " + std::to_string(i + 1) + ". " + Describe(sequence.Steps[i])
+            + (passedOver ? "  (passed over: not possible here)" : "") + "\n";
+    }
     text += "  check failed after step " + std::to_string(failure.StepIndex) + ": " + failure.Check + ": "
         + failure.Detail + "\n";
     return text;
@@ -1032,7 +1062,8 @@ protected:
                 failed[i] = true;
                 const Sequence shortest = Shorten(*runners[i], sequence, failure->Check);
                 const std::optional<Failure> again = runners[i]->Run(shortest);
-                ADD_FAILURE() << Report(Seed, flavours[i], shortest, again ? *again : *failure);
+                ADD_FAILURE() << Report(Seed, flavours[i], shortest, again ? *again : *failure)
+                              << (again ? "" : "  (it passes when run again alone: what ran before it counts)\n");
             }
         } while (std::chrono::steady_clock::now() < end
                  && std::find(failed.begin(), failed.end(), false) != failed.end());
