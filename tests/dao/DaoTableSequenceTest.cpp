@@ -257,6 +257,13 @@ struct Model {
         Bof = Eof = Visible().empty();
         FlagsKnown = true;
     }
+    // On a record, with Bof and Eof as the way there leaves them: they are
+    // not checked, and a move from there starts as from a resync.
+    void FlagsUnknown()
+    {
+        Resynced();
+        FlagsKnown = false;
+    }
     // One step forward or back, as the class library makes it; whether the
     // record changed.
     bool Move(int direction)
@@ -394,7 +401,7 @@ struct Model {
             else
                 Range.reset();
             GoFirst();
-            FlagsKnown = false;
+            FlagsUnknown();
             break;
         case Op::FilterOn:
         case Op::FilterOff:
@@ -410,8 +417,8 @@ struct Model {
             break;
         case Op::RefreshDataEx:
             Requeried();
-            // Reopened and back on the record, Bof as the way back leaves it.
-            FlagsKnown = false;
+            // Reopened and back on the record.
+            FlagsUnknown();
             Reopened();
             break;
         case Op::StartTransaction:
@@ -450,7 +457,7 @@ struct Model {
         InTransaction = false;
         Rows = TransactionRows;
         State = state;
-        FlagsKnown = false;
+        FlagsUnknown();
         // The bookmark of a row the rollback brought back may or may not lead
         // to it again; that of a row it took away must be refused.
         std::erase_if(Bookmarks, [&](const auto& mark) { return mark.second.Dead && Find(mark.second.Id); });
@@ -772,7 +779,7 @@ private:
             const std::vector<int> ids = m.Visible();
             if (!t.IsEmpty() && !ids.empty() && t.FieldByName("Id").AsInteger() == ids.front()) {
                 m.Current = ids.front();
-                m.FlagsKnown = false;
+                m.FlagsUnknown();
             }
             return std::nullopt;
         }
@@ -973,37 +980,39 @@ private:
     std::mt19937 Random;
 };
 
-// Drops steps while the sequence still fails the same check, until no
-// single step can go.
-Sequence Shorten(SequenceRunner& runner, Sequence sequence, const std::string& check)
+// Drops steps and starting rows while the sequence still fails the same
+// check, until none can go.
+Sequence Shorten(SequenceRunner& runner, Sequence sequence, const Failure& failure)
 {
     const auto stillFails = [&](const Sequence& candidate) {
-        const std::optional<Failure> failure = runner.Run(candidate);
-        return failure && failure->Check == check;
+        const std::optional<Failure> again = runner.Run(candidate);
+        return again && again->Check == failure.Check;
     };
-    for (std::size_t chunk = sequence.Steps.size() / 2; chunk >= 1; chunk /= 2) {
-        bool dropped = true;
-        while (dropped) {
-            dropped = false;
+    // The steps after the failing one play no part.
+    sequence.Steps.resize(std::min(sequence.Steps.size(), failure.StepIndex));
+    for (bool shortened = true; shortened;) {
+        shortened = false;
+        for (std::size_t chunk = std::max<std::size_t>(1, sequence.Steps.size() / 2); chunk >= 1; chunk /= 2) {
             for (std::size_t from = 0; from + chunk <= sequence.Steps.size();) {
                 Sequence candidate = sequence;
                 candidate.Steps.erase(candidate.Steps.begin() + static_cast<std::ptrdiff_t>(from),
                                       candidate.Steps.begin() + static_cast<std::ptrdiff_t>(from + chunk));
                 if (stillFails(candidate)) {
                     sequence = candidate;
-                    dropped = true;
+                    shortened = true;
                 } else {
                     from += chunk;
                 }
             }
         }
-    }
-    // Fewer starting rows too, from the last.
-    for (std::size_t i = sequence.Start.size(); i-- > 0;) {
-        Sequence candidate = sequence;
-        candidate.Start.erase(candidate.Start.begin() + static_cast<std::ptrdiff_t>(i));
-        if (stillFails(candidate))
-            sequence = candidate;
+        for (std::size_t i = sequence.Start.size(); i-- > 0;) {
+            Sequence candidate = sequence;
+            candidate.Start.erase(candidate.Start.begin() + static_cast<std::ptrdiff_t>(i));
+            if (stillFails(candidate)) {
+                sequence = candidate;
+                shortened = true;
+            }
+        }
     }
     return sequence;
 }
@@ -1060,7 +1069,7 @@ protected:
                 if (!failure)
                     continue;
                 failed[i] = true;
-                const Sequence shortest = Shorten(*runners[i], sequence, failure->Check);
+                const Sequence shortest = Shorten(*runners[i], sequence, *failure);
                 const std::optional<Failure> again = runners[i]->Run(shortest);
                 ADD_FAILURE() << Report(Seed, flavours[i], shortest, again ? *again : *failure)
                               << (again ? "" : "  (it passes when run again alone: what ran before it counts)\n");
