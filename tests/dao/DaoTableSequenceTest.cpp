@@ -4,8 +4,8 @@
 // rows at the start of a transaction and the bookmarks taken. The calls are
 // moves (First, Last, Next, Prior, MoveBy, setting RecNo), bookmarks,
 // Locate, Edit, Append, Insert, Post, Cancel, Delete, ranges, an
-// OnFilterRecord filter, Refresh, RefreshData, RefreshDataEx and
-// transactions of the database component, each type given only the calls it
+// OnFilterRecord filter, Refresh, RefreshData, RefreshDataEx, transactions
+// of the database component and deletions by another table of the database, each type given only the calls it
 // allows, on a database file of ours and on an ODBC source. After every call
 // the state, Bof and Eof, the current record, RecNo, RecordCount and the
 // rows in the file (read through a connection of their own) must be what
@@ -22,6 +22,8 @@
 //  - a rollback brings back the rows and the record the table stood on; a
 //    pending edit or insert either ends with it or survives whole, and a Post
 //    never reports success writing nothing;
+//  - a table-type table whose record another table deleted tells it once,
+//    from the record number, and goes to its first record, or moves on;
 //  - the bookmark of a deleted record is refused; a reopened recordset
 //    (RefreshDataEx, a filter switched) may refuse older bookmarks, so the
 //    model forgets them.
@@ -100,7 +102,7 @@ const Flavour kOdbcFlavours[] = {
 
 enum class Op {
     First, Last, Next, Prior, MoveBy, SetRecNo, TakeBookmark, GotoBookmark, Locate, Edit, Append, Insert, Post,
-    Cancel, Delete, SetRange, CancelRange, FilterOn, FilterOff, Refresh, RefreshData, RefreshDataEx,
+    Cancel, Delete, DeleteElsewhere, SetRange, CancelRange, FilterOn, FilterOff, Refresh, RefreshData, RefreshDataEx,
     StartTransaction, Commit, Rollback
 };
 
@@ -130,6 +132,7 @@ std::string Describe(const Step& step)
     case Op::Post: return "Post()";
     case Op::Cancel: return "Cancel()";
     case Op::Delete: return "Delete()";
+    case Op::DeleteElsewhere: return "another table of the database deletes the current record";
     case Op::SetRange: return "SetRange({" + std::to_string(step.A) + "}, {" + std::to_string(step.B) + "})";
     case Op::CancelRange: return "CancelRange()";
     case Op::FilterOn: return "SetFiltered(true)  // OnFilterRecord: Id % 3 != 0";
@@ -195,6 +198,7 @@ struct Model {
     bool TransactionPlaceKnown = true;  // false once the recordset was reopened meanwhile
     std::map<int, Mark> Bookmarks;  // by slot
     std::vector<int> DeletedIds;
+    std::optional<Row> Ghost;  // the record shown, deleted behind the table
 
     // A table-type table keeps its rows in the order of its index; at an ODBC
     // source also without one, in the order of the key that names its rows.
@@ -291,6 +295,13 @@ struct Model {
         Bof = true;
         return false;
     }
+    void Remove(int id)
+    {
+        Rows.erase(Rows.begin() + (Find(id) - Rows.data()));
+        DeletedIds.push_back(id);
+        for (auto& [slot, mark] : Bookmarks)
+            mark.Dead = mark.Dead || mark.Id == id;
+    }
     void AddRow(const Row& row)
     {
         if (!Keyed()) {
@@ -381,10 +392,7 @@ struct Model {
             break;
         case Op::Delete: {
             const int at = CurrentIndex();
-            Rows.erase(Rows.begin() + (Find(*Current) - Rows.data()));
-            DeletedIds.push_back(*Current);
-            for (auto& [slot, mark] : Bookmarks)
-                mark.Dead = mark.Dead || mark.Id == *Current;
+            Remove(*Current);
             const std::vector<int> left = Visible();
             if (left.empty())
                 Current.reset();
@@ -393,6 +401,11 @@ struct Model {
             Resynced();
             break;
         }
+        case Op::DeleteElsewhere:
+            // Still shown until the table reads again.
+            Ghost = *Find(*Current);
+            Remove(*Current);
+            break;
         case Op::SetRange:
         case Op::CancelRange:
             // On the first record; whether Bof stays is the resync's.
@@ -588,6 +601,10 @@ public:
         case Op::Edit:
         case Op::Delete:
             return browse && hasRecord && !m.ReadOnly();
+        case Op::DeleteElsewhere:
+            // A table-type recordset is the table itself; a dynaset keeps the
+            // rows it read, a deleted one among them, until it is refreshed.
+            return browse && hasRecord && m.Kind.Type == jet::dbOpenTable && !m.InTransaction;
         case Op::Append:
         case Op::Insert:
             return browse && !m.PlaceUnknown && !m.ReadOnly() && !m.Known(step.A) && m.Admits(step.A);
@@ -806,6 +823,17 @@ private:
         case Op::Post: t.Post(); break;
         case Op::Cancel: t.Cancel(); break;
         case Op::Delete: t.Delete(); break;
+        case Op::DeleteElsewhere: {
+            TDaoTable other;
+            other.SetName("KTableOther");
+            other.F_Set_Database(Database.get());
+            other.F_Set_TableName(TableName);
+            other.Open();
+            if (!other.Locate("Id", jet::Variant(*m.Current), 0))
+                return Mismatch{"another table finds the current record", "not found"};
+            other.Delete();
+            break;
+        }
         case Op::SetRange: t.SetRange({jet::Variant(step.A)}, {jet::Variant(step.B)}); break;
         case Op::CancelRange: t.CancelRange(); break;
         case Op::FilterOn:
@@ -845,8 +873,9 @@ private:
         if (m.State == dsInsert) {
             if (t.FieldByName("Id").AsInteger() != m.PendingId || t.FieldByName("Val").AsString() != m.PendingVal)
                 return differ("the record being inserted",
-                              t.FieldByName("Id").AsString() + ":" + t.FieldByName("Val").AsString(),
-                              std::to_string(m.PendingId) + ":" + m.PendingVal);
+                              "Id \"" + t.FieldByName("Id").AsString() + "\" Val \"" + t.FieldByName("Val").AsString()
+                                  + "\"",
+                              "Id \"" + std::to_string(m.PendingId) + "\" Val \"" + m.PendingVal + "\"");
         } else {
             if (m.PlaceUnknown) {
                 if (t.IsEmpty() || m.IndexOf(t.FieldByName("Id").AsInteger()) < 0)
@@ -856,9 +885,15 @@ private:
             }
             if (m.FlagsKnown && (t.Bof() != m.Bof || t.Eof() != m.Eof))
                 return differ("Bof/Eof", Text(t.Bof()) + "/" + Text(t.Eof()), Text(m.Bof) + "/" + Text(m.Eof));
-            if (auto mismatch = CheckRecord(m, "current record"))
-                return mismatch;
-            const int recNo = t.RecNo();
+            int recNo = 0;
+            if (m.Ghost) {
+                if (auto mismatch = ReadPastTheDeletedRecord(m, recNo))
+                    return mismatch;
+            } else {
+                if (auto mismatch = CheckRecord(m, "current record"))
+                    return mismatch;
+                recNo = t.RecNo();
+            }
             const int expectedRecNo = m.Current ? m.IndexOf(*m.Current) + 1 : -1;
             // A forward-only recordset numbers from its step counter: 0 when empty.
             const bool emptyForwardOnly = m.ForwardOnly() && !m.Current && recNo == 0;
@@ -874,6 +909,40 @@ private:
         const std::vector<Row> file = FileRows();
         if (file != m.FileRows())
             return differ("rows in the file", RowsText(file), RowsText(m.FileRows()));
+        return std::nullopt;
+    }
+
+    // The record shown was deleted by another table: the record number
+    // either raises once and the table stands on its first record, or the
+    // table has moved on to a record that is there.
+    std::optional<Mismatch> ReadPastTheDeletedRecord(Model& m, int& recNo)
+    {
+        TDaoTable& t = *Table;
+        const Row ghost = *m.Ghost;
+        m.Ghost.reset();
+        try {
+            recNo = t.RecNo();
+        } catch (const std::exception&) {
+            m.GoFirst();
+            m.FlagsUnknown();
+            try {
+                recNo = t.RecNo();
+            } catch (const std::exception& again) {
+                return Mismatch{"RecNo after the deleted record was reported", std::string("raised again: ") + again.what()};
+            }
+            return CheckRecord(m, "current record after the deleted record was reported");
+        }
+        if (t.IsEmpty()) {
+            m.Current.reset();
+            return std::nullopt;
+        }
+        const int id = t.FieldByName("Id").AsInteger();
+        if (m.IndexOf(id) < 0)
+            return Mismatch{"the record deleted by another table", "still current (Id " + std::to_string(id)
+                                                                       + ", RecNo " + std::to_string(recNo) + "), model: "
+                                                                       + std::to_string(ghost.Id) + " gone"};
+        m.Current = id;
+        m.FlagsUnknown();
         return std::nullopt;
     }
 
@@ -934,6 +1003,12 @@ public:
                 continue;
             sequence.Steps.push_back(step);
             model.Follow(step);
+            // Drawn as if the table went to its first record when it found
+            // its record gone.
+            if (model.Ghost) {
+                model.Ghost.reset();
+                model.GoFirst();
+            }
             ++made;
         }
         return sequence;
@@ -947,9 +1022,10 @@ private:
         static const Op kOps[] = {Op::First, Op::Last, Op::Next, Op::Next, Op::Prior, Op::MoveBy, Op::SetRecNo,
                                   Op::TakeBookmark, Op::GotoBookmark, Op::GotoBookmark, Op::Locate, Op::Edit,
                                   Op::Edit, Op::Append, Op::Append, Op::Insert, Op::Post, Op::Post, Op::Post,
-                                  Op::Cancel, Op::Delete, Op::Delete, Op::SetRange, Op::CancelRange, Op::FilterOn,
-                                  Op::FilterOff, Op::Refresh, Op::RefreshData, Op::RefreshData, Op::RefreshDataEx,
-                                  Op::RefreshDataEx, Op::StartTransaction, Op::Commit, Op::Rollback, Op::Rollback};
+                                  Op::Cancel, Op::Delete, Op::Delete, Op::DeleteElsewhere, Op::SetRange,
+                                  Op::CancelRange, Op::FilterOn, Op::FilterOff, Op::Refresh, Op::RefreshData,
+                                  Op::RefreshData, Op::RefreshDataEx, Op::RefreshDataEx, Op::StartTransaction,
+                                  Op::Commit, Op::Rollback, Op::Rollback};
         Step step{kOps[Pick(0, static_cast<int>(std::size(kOps)) - 1)]};
         const int shown = static_cast<int>(m.Visible().size());
         switch (step.What) {
