@@ -38,6 +38,7 @@
 #include "dao/DaoTable.h"
 
 #include "tests/platform/jet/odbc/OdbcFixture.h"
+#include "tests/support/EnvironmentNumber.h"
 #include "tests/support/OdbcConfig.h"
 
 #include <QTemporaryDir>
@@ -64,16 +65,6 @@ constexpr unsigned kDefaultSeed = 49;
 constexpr double kDefaultSeconds = 3;
 constexpr int kStepsPerSequence = 36;
 constexpr int kLargestId = 40;
-
-double EnvironmentNumber(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end && *end == '\0' ? value : fallback;
-}
 
 enum class Backend { File, Odbc };
 
@@ -537,8 +528,10 @@ public:
             Prepare(sequence.Start);
             Model model(Kind, sequence.Start);
             Open();
-            if (auto mismatch = Check(model))
+            if (auto mismatch = Check(model)) {
+                Finish();
                 return Failure{0, "at open: " + mismatch->Check, mismatch->Detail, {}};
+            }
             std::vector<std::size_t> passedOver;
             for (std::size_t i = 0; i < sequence.Steps.size(); ++i) {
                 const Step& step = sequence.Steps[i];
@@ -597,6 +590,7 @@ public:
             return mark.Dead || m.IndexOf(mark.Id) >= 0;
         }
         case Op::Locate:
+            // A table-type table seeks on its index, and has none to seek on without IndexName.
             return browse && !m.PlaceUnknown && !(m.Kind.Type == jet::dbOpenTable && !m.Kind.Indexed);
         case Op::Edit:
         case Op::Delete:
@@ -638,9 +632,9 @@ private:
 
     void Prepare(const std::vector<Row>& rows)
     {
-        // A file or a source table of its own for every sequence: the engine
-        // keeps what it learnt of a source's table for the process, and a
-        // sequence must replay alone as it ran.
+        // A file or a source table of its own for every sequence, so that
+        // what one sequence leaves behind reaches no other and a sequence
+        // replays alone as it ran.
         static int made = 0;
         TableName = "seq" + std::to_string(++made);
         if (Kind.Where == Backend::Odbc) {
