@@ -19,6 +19,8 @@
 // seed and steps behaved alike all the way.
 #include "PaintBoxInput.h"
 
+#include "tests/support/EnvironmentNumber.h"
+
 #include "platform/gui/TBitmap.h"
 #include "shapes/MRelation.h"
 #include "workspace/MRuleHoriVert.h"
@@ -48,16 +50,6 @@ constexpr unsigned kDefaultSeed = 12;
 constexpr double kDefaultSeconds = 20;
 // Steps kept for the report of a failure.
 constexpr std::size_t kHistory = 40;
-
-double EnvironmentNumber(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end && *end == '\0' ? value : fallback;
-}
 
 class QuorvexRandomInput : public PaintBoxTest {
 protected:
