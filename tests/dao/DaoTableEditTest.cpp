@@ -72,6 +72,25 @@ protected:
         return table;
     }
 
+    // The table "keys" locking each record from Edit on.
+    TDaoTable& PessimisticKeyTable()
+    {
+        TDaoTable& table = KeyTable();
+        table.Close();
+        table.F_Set_LockType(jet::dbPessimistic);
+        table.Open();
+        return table;
+    }
+
+    // A second table on "keys" of the same database, locking as the first.
+    void OpenPessimisticKeys(TDaoTable& table)
+    {
+        table.F_Set_Database(Database.get());
+        table.F_Set_LockType(jet::dbPessimistic);
+        table.F_Set_TableName("keys");
+        table.Open();
+    }
+
     WatchedTable& WatchedKeyTable()
     {
         MakeKeys();
@@ -358,15 +377,9 @@ TEST_F(DaoTableEditTest, DeletingLeavesTheNextRecordCurrentAndTheLastOneLast)
 
 TEST_F(DaoTableEditTest, EditErrorAnswersOnALockedRecord)
 {
-    TDaoTable& first = KeyTable();
-    first.Close();
-    first.F_Set_LockType(jet::dbPessimistic);
-    first.Open();
+    TDaoTable& first = PessimisticKeyTable();
     TDaoTable second;
-    second.F_Set_Database(Database.get());
-    second.F_Set_LockType(jet::dbPessimistic);
-    second.F_Set_TableName("keys");
-    second.Open();
+    OpenPessimisticKeys(second);
     first.Edit();  // locks the first record
 
     int calls = 0;
@@ -393,15 +406,9 @@ TEST_F(DaoTableEditTest, EditErrorAnswersOnALockedRecord)
 // and its bookmark good.
 TEST_F(DaoTableEditTest, ARefusedDeleteKeepsTheBookmark)
 {
-    TDaoTable& first = KeyTable();
-    first.Close();
-    first.F_Set_LockType(jet::dbPessimistic);
-    first.Open();
+    TDaoTable& first = PessimisticKeyTable();
     TDaoTable second;
-    second.F_Set_Database(Database.get());
-    second.F_Set_LockType(jet::dbPessimistic);
-    second.F_Set_TableName("keys");
-    second.Open();
+    OpenPessimisticKeys(second);
     const TDataSet::TBookmark locked = second.GetBookmark();
     first.Edit();
     EXPECT_THROW(second.Delete(), jet::EngineError);

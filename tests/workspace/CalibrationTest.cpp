@@ -484,14 +484,7 @@ TEST_F(Calibration, BlankRulerNameIsStoredAsDefault)
 
 TEST_F(Calibration, RulerNameTheStoreCannotHoldWholeIsToldAndStoresNothing)
 {
-    // A server database whose name column holds 50 bytes: 16 Chinese characters.
-    DestroyForms();
-    ResetSingletons();
-    QDir("Config").removeRecursively();
-    QDir().mkdir("Config");
-    CreateFirebirdDatabase("Config/Config.fdb");
-    StartForms();
-    FormMeasure->SetLanguage(LAN_ENGLISH, false);
+    RestartOnByteWideServerStore();
     std::string name;
     for (int i = 0; i < 20; ++i)
         name += "镜";

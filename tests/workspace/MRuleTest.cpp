@@ -252,14 +252,7 @@ TEST_F(RulerManager, UseRefusesValuesNoCalibrationGivesAndKeepsTheCurrentRuler)
 
 TEST_F(RulerManager, SaveRefusesANameTheStoreCannotHoldWhole)
 {
-    // A server database whose name column holds 50 bytes: 16 Chinese characters.
-    DestroyForms();
-    ResetSingletons();
-    QDir("Config").removeRecursively();
-    QDir().mkdir("Config");
-    CreateFirebirdDatabase("Config/Config.fdb");
-    StartForms();
-    FormMeasure->SetLanguage(LAN_ENGLISH, false);
+    RestartOnByteWideServerStore();
     SetCurrent("0.01", "mm", "0.01", "mm");
     std::string name;
     for (int i = 0; i < 20; ++i)

@@ -10,6 +10,7 @@
 #include "workspace/Quorvex.h"
 #include "workspace/Startup.h"
 #include "tests/support/ConfigFile.h"
+#include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FreshProgram.h"
 
 #include <QDir>
@@ -45,5 +46,18 @@ protected:
         FormMeasure->ConfirmBox = [](const QString&) { return true; };
         FormMeasure->show();
         return *FormMeasure;
+    }
+
+    // The program started again, in English, on a server database whose name
+    // column holds 50 bytes: 16 Chinese characters.
+    void RestartOnByteWideServerStore()
+    {
+        DestroyForms();
+        ResetSingletons();
+        QDir("Config").removeRecursively();
+        QDir().mkdir("Config");
+        CreateFirebirdDatabase("Config/Config.fdb");
+        StartForms();
+        FormMeasure->SetLanguage(LAN_ENGLISH, false);
     }
 };
