@@ -73,12 +73,14 @@ bool RowGone(const jet::EngineError& error)
     return error.Number() == jet::errRecordDeleted || error.Number() == jet::errNotValidBookmark;
 }
 
+constexpr const char* kRecordDeleted = "Record is deleted.";
+
 // A row gone, reported as the deleted record it is.
 jet::EngineError DeletedRecordError(const jet::EngineError& error)
 {
     if (error.Number() == jet::errRecordDeleted)
         return error;
-    return jet::EngineError(jet::errRecordDeleted, "Record is deleted.", error.Source());
+    return jet::EngineError(jet::errRecordDeleted, kRecordDeleted, error.Source());
 }
 
 } // namespace
@@ -146,13 +148,16 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
         DatabaseError(E2023);
     if (bookmark.size() < 4)
         DatabaseError(E2024);
+    const std::int32_t handle = HandleOfBytes(bookmark);
+    // Checked also on an empty table: the bookmark of the last record the
+    // table deleted names nothing, and must not pass for a move to nowhere.
+    if (FBookmarkable && handle != 0
+        && std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
+        DatabaseError(E2024);
     if (IsEmpty())
         return;
-    const std::int32_t handle = HandleOfBytes(bookmark);
     if (!FBookmarkable || handle == 0)
         DatabaseError(E2025);
-    if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
-        DatabaseError(E2024);
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
         TakePositionFromCursor();
@@ -654,7 +659,14 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
 void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
 {
     auto& record = static_cast<TDaoRecordBuffer&>(buffer);
-    if (!FRecordset || (FRecordset->Bof() && FRecordset->Eof()))
+    if (!FRecordset)
+        return;
+    // A table-type recordset follows its table: when another table deleted
+    // the last row, the row shown is gone with no row left to stand on.
+    const bool rowless = FRecordset->Bof() && FRecordset->Eof();
+    const bool shownRowGone = rowless && FBookmarkable && record.BookmarkFlag == bfCurrent && record.Handle != 0
+        && State() == dsBrowse;
+    if (rowless && !shownRowGone)
         return;
     if (record.BookmarkFlag != bfCurrent && record.BookmarkFlag != bfInserted)
         return;
@@ -665,14 +677,20 @@ void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
     if (FBookmarkable) {
         if (State() == dsEdit || State() == dsInsert)
             return;
+        // Shown and read again from the first record, so that the record
+        // gone is reported once; the rows left are counted again.
+        const auto reportGone = [&](const std::string& description) {
+            InternalFirst();
+            FCountStale = true;
+            Quietly([&] { Resync(); });
+            DatabaseError(description);
+        };
+        if (shownRowGone)
+            reportGone(kRecordDeleted);
         try {
             InternalMoveToBookmark(record.Handle);
         } catch (const jet::EngineError& error) {
-            InternalFirst();
-            // Shown and read again from the first record, so that the
-            // record gone is reported once.
-            Quietly([&] { Resync(); });
-            DatabaseError(error.Description());
+            reportGone(error.Description());
         }
         return;
     }
