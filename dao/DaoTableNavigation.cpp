@@ -656,6 +656,21 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
     }
 }
 
+bool TDaoTable::FindRecordByValues(const std::vector<std::string>& texts)
+{
+    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+    std::unique_ptr<TRecordBuffer> scratch = AllocRecordBuffer();
+    InternalFirst();
+    while (GetRecord(*scratch, gmNext) == grOK) {
+        const auto& values = static_cast<const TDaoRecordBuffer&>(*scratch).Values;
+        if (std::equal(values.begin(), values.end(), texts.begin(), texts.end(), sameText)) {
+            Resync(rmExact);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
 {
     auto& record = static_cast<TDaoRecordBuffer&>(buffer);
@@ -965,6 +980,11 @@ void TDaoTable::RefreshDataEx()
     OpenDaoRecordset();
     ActivateBuffers();
     if (handle != 0 && ReturnToRecord(handle, texts))
+        return;
+    // The handle names another row now (a source's recordset numbers its
+    // rows in key order, where a row added went to the end): the record is
+    // looked for by its values before it is taken as gone.
+    if (!texts.empty() && FindRecordByValues(texts))
         return;
     // The record is gone (or cannot be named): the one at its place in the
     // recordset's order, or the last. The position counts every row, also
