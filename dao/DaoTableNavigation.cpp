@@ -154,8 +154,21 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
     if (FBookmarkable && handle != 0
         && std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
         DatabaseError(E2024);
-    if (IsEmpty())
+    if (IsEmpty()) {
+        // No record shown to move to; the row of a bookmark that is gone
+        // (another table deleted it) is still reported as deleted.
+        if (FBookmarkable && handle != 0)
+            try {
+                FRecordset->SetBookmark(BookmarkOf(handle));
+            } catch (const jet::EngineError& error) {
+                if (RowGone(error)) {
+                    InternalFirst();
+                    throw DeletedRecordError(error);
+                }
+            }
+        InternalFirst();
         return;
+    }
     if (!FBookmarkable || handle == 0)
         DatabaseError(E2025);
     try {

@@ -1042,12 +1042,15 @@ TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableLeavesTheCountOfTheRowsLef
             other->Delete();
         table->Refresh();
         EXPECT_EQ(table->RecordCount(), 1);
+        const TDataSet::TBookmark last = table->GetBookmark();
         other->Delete();
         EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
         EXPECT_TRUE(table->IsEmpty());
         EXPECT_TRUE(table->Bof() && table->Eof());
         EXPECT_EQ(table->RecordCount(), 0);
         EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "") << "only once";
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(last); }), "Record is deleted.");
+        EXPECT_TRUE(table->IsEmpty());
     }
 }
 
