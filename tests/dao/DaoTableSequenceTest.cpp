@@ -190,6 +190,11 @@ struct Model {
     std::map<int, Mark> Bookmarks;  // by slot
     std::vector<int> DeletedIds;
     std::optional<Row> Ghost;  // the record shown, deleted behind the table
+    // The order in which the recordset met its rows, those it deleted still
+    // among them until its query runs again: a source's recordset gives the
+    // rows of an unordered query in that order across a requery, rows it has
+    // not met after them.
+    std::vector<int> Met;
 
     // A table-type table keeps its rows in the order of its index; at an ODBC
     // source also without one, in the order of the key that names its rows.
@@ -295,6 +300,8 @@ struct Model {
     }
     void AddRow(const Row& row)
     {
+        std::erase(Met, row.Id);
+        Met.push_back(row.Id);
         if (!Keyed()) {
             Rows.push_back(row);
             return;
@@ -414,13 +421,19 @@ struct Model {
             GoFirst();
             Reopened();
             break;
-        case Op::Refresh: Resynced(); break;
+        case Op::Refresh:
+            // A dynaset runs its query again to leave out rows deleted behind it.
+            if (Kind.Type == jet::dbOpenDynaset && Current)
+                MetTheRows();
+            Resynced();
+            break;
         case Op::RefreshData:
             // The query runs again on the same recordset, which keeps its
             // rows' order (rows added stay at the end). The table lets go of
             // the bookmarks it handed out, as the engine's do not outlive a
             // requery, and of the record a transaction noted: after a
             // rollback it may stand on any record, as after a reopen.
+            MetTheRows();
             Resynced();
             Reopened();
             break;
@@ -449,6 +462,15 @@ struct Model {
     {
         if (Keyed() || Kind.Where == Backend::Odbc)
             std::sort(Rows.begin(), Rows.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
+        MetTheRows();
+    }
+
+    // The query ran again: the rows deleted are no longer met.
+    void MetTheRows()
+    {
+        Met.clear();
+        for (const Row& row : Rows)
+            Met.push_back(row.Id);
     }
 
     // The recordset was opened again: its bookmarks are its own, so those
@@ -465,6 +487,15 @@ struct Model {
     {
         InTransaction = false;
         Rows = TransactionRows;
+        // The requery after the rollback keeps the order met at the source
+        // (a file gives the rows back in the order they were added).
+        if (Kind.Where == Backend::Odbc && !Keyed()) {
+            const auto place = [&](const Row& row) {
+                return std::pair(std::find(Met.begin(), Met.end(), row.Id) - Met.begin(), row.Id);
+            };
+            std::sort(Rows.begin(), Rows.end(), [&](const Row& a, const Row& b) { return place(a) < place(b); });
+        }
+        MetTheRows();
         State = state;
         FlagsUnknown();
         // The bookmark of a row the rollback brought back may or may not lead
