@@ -753,6 +753,9 @@ private:
     // The recordset and the buffers moved to the first record shown that
     // holds the texts given, walking from the first; false when none does.
     bool FindRecordByValues(const std::vector<std::string>& texts);
+    // The handles of rows no longer there dropped from those handed out, so
+    // that their bookmarks are refused.
+    void ForgetBookmarksOfRowsGone();
     // The database's Idle (free locks, refresh the cache), at most every
     // tenth of a second.
     void IdleDatabase();

@@ -1060,7 +1060,7 @@ void TDaoTable::RollbackRefresh()
     if (State() == dsEdit || State() == dsInsert)
         Quietly([&] { Cancel(); });
     // The records deleted meanwhile may be back; whether each one is, the
-    // recordset says when its bookmark is used.
+    // recordset tells once it has run its query again.
     for (const std::int32_t handle : FDeletedHandles)
         if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
             FHandleList.push_back(handle);
@@ -1072,6 +1072,28 @@ void TDaoTable::RollbackRefresh()
     // the rows' keys, so the database can put the table back by them.
     if (FRecordset && FRecordset->Restartable())
         Quietly([&] { FRecordset->Requery(); });
+    ForgetBookmarksOfRowsGone();
     InternalFirst();
     ActivateBuffers();
+}
+
+void TDaoTable::ForgetBookmarksOfRowsGone()
+{
+    // The file may give the place of a row the rollback took away (its row
+    // id) to the next row added, and the bookmark would lead there: it is
+    // let go now, while the recordset still tells the row is gone.
+    if (!FRecordset || !FBookmarkable)
+        return;
+    if (FRecordset->Bof() && FRecordset->Eof()) {
+        FHandleList.clear();
+        return;
+    }
+    std::erase_if(FHandleList, [&](std::int32_t handle) {
+        try {
+            FRecordset->SetBookmark(BookmarkOf(handle));
+            return false;
+        } catch (const jet::EngineError& error) {
+            return RowGone(error);
+        }
+    });
 }

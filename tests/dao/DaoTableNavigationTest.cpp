@@ -1071,6 +1071,34 @@ TEST_F(DaoTablePlaceTest, TheBookmarkOfTheLastRecordDeletedIsRefused)
     }
 }
 
+// The bookmark of a record a rollback took away is refused, also after a
+// record added later took over the row's place in the file.
+TEST_F(DaoTablePlaceTest, TheBookmarkOfARecordRolledBackIsRefused)
+{
+    MakeNumbers({1, 2, 3});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        Database->StartTransaction();
+        Add(*table, 30);
+        const TDataSet::TBookmark gone = table->GetBookmark();
+        Database->Rollback();
+        Add(*table, 7);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), "Invalid Bookmark!");
+        EXPECT_EQ(Id(*table), 7);
+        // Also where the rollback leaves the table empty.
+        while (!table->IsEmpty())
+            table->Delete();
+        Database->StartTransaction();
+        Add(*table, 30);
+        const TDataSet::TBookmark goneFromEmpty = table->GetBookmark();
+        Database->Rollback();
+        Add(*table, 33);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(goneFromEmpty); }), "Invalid Bookmark!");
+        EXPECT_EQ(Id(*table), 33);
+    }
+}
+
 // Records deleted and added by another table before the one shown move it:
 // its number is its place now, not where it was read.
 TEST_F(DaoTablePlaceTest, RecordsChangedByAnotherTableBeforeTheShownOneRenumberIt)
