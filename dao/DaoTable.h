@@ -750,6 +750,12 @@ private:
     // when that record is still there, shown and holds the texts given;
     // false otherwise.
     bool ReturnToRecord(std::int32_t handle, const std::vector<std::string>& texts);
+    // The recordset and the buffers moved to the first record shown that
+    // holds the texts given, walking from the first; false when none does.
+    bool FindRecordByValues(const std::vector<std::string>& texts);
+    // The handles of rows no longer there dropped from those handed out, so
+    // that their bookmarks are refused.
+    void ForgetBookmarksOfRowsGone();
     // The database's Idle (free locks, refresh the cache), at most every
     // tenth of a second.
     void IdleDatabase();

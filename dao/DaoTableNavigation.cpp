@@ -73,12 +73,14 @@ bool RowGone(const jet::EngineError& error)
     return error.Number() == jet::errRecordDeleted || error.Number() == jet::errNotValidBookmark;
 }
 
+constexpr const char* kRecordDeleted = "Record is deleted.";
+
 // A row gone, reported as the deleted record it is.
 jet::EngineError DeletedRecordError(const jet::EngineError& error)
 {
     if (error.Number() == jet::errRecordDeleted)
         return error;
-    return jet::EngineError(jet::errRecordDeleted, "Record is deleted.", error.Source());
+    return jet::EngineError(jet::errRecordDeleted, kRecordDeleted, error.Source());
 }
 
 } // namespace
@@ -146,13 +148,29 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
         DatabaseError(E2023);
     if (bookmark.size() < 4)
         DatabaseError(E2024);
-    if (IsEmpty())
-        return;
     const std::int32_t handle = HandleOfBytes(bookmark);
+    // Checked also on an empty table: the bookmark of the last record the
+    // table deleted names nothing, and must not pass for a move to nowhere.
+    if (FBookmarkable && handle != 0
+        && std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
+        DatabaseError(E2024);
+    if (IsEmpty()) {
+        // No record shown to move to; the row of a bookmark that is gone
+        // (another table deleted it) is still reported as deleted.
+        if (FBookmarkable && handle != 0)
+            try {
+                FRecordset->SetBookmark(BookmarkOf(handle));
+            } catch (const jet::EngineError& error) {
+                if (RowGone(error)) {
+                    InternalFirst();
+                    throw DeletedRecordError(error);
+                }
+            }
+        InternalFirst();
+        return;
+    }
     if (!FBookmarkable || handle == 0)
         DatabaseError(E2025);
-    if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
-        DatabaseError(E2024);
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
         TakePositionFromCursor();
@@ -651,10 +669,32 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
     }
 }
 
+bool TDaoTable::FindRecordByValues(const std::vector<std::string>& texts)
+{
+    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+    std::unique_ptr<TRecordBuffer> scratch = AllocRecordBuffer();
+    InternalFirst();
+    while (GetRecord(*scratch, gmNext) == grOK) {
+        const auto& values = static_cast<const TDaoRecordBuffer&>(*scratch).Values;
+        if (std::equal(values.begin(), values.end(), texts.begin(), texts.end(), sameText)) {
+            Resync(rmExact);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
 {
     auto& record = static_cast<TDaoRecordBuffer&>(buffer);
-    if (!FRecordset || (FRecordset->Bof() && FRecordset->Eof()))
+    if (!FRecordset)
+        return;
+    // A table-type recordset follows its table: when another table deleted
+    // the last row, the row shown is gone with no row left to stand on.
+    const bool rowless = FRecordset->Bof() && FRecordset->Eof();
+    const bool shownRowGone = rowless && FBookmarkable && record.BookmarkFlag == bfCurrent && record.Handle != 0
+        && State() == dsBrowse;
+    if (rowless && !shownRowGone)
         return;
     if (record.BookmarkFlag != bfCurrent && record.BookmarkFlag != bfInserted)
         return;
@@ -665,14 +705,20 @@ void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
     if (FBookmarkable) {
         if (State() == dsEdit || State() == dsInsert)
             return;
+        // Shown and read again from the first record, so that the record
+        // gone is reported once; the rows left are counted again.
+        const auto reportGone = [&](const std::string& description) {
+            InternalFirst();
+            FCountStale = true;
+            Quietly([&] { Resync(); });
+            DatabaseError(description);
+        };
+        if (shownRowGone)
+            reportGone(kRecordDeleted);
         try {
             InternalMoveToBookmark(record.Handle);
         } catch (const jet::EngineError& error) {
-            InternalFirst();
-            // Shown and read again from the first record, so that the
-            // record gone is reported once.
-            Quietly([&] { Resync(); });
-            DatabaseError(error.Description());
+            reportGone(error.Description());
         }
         return;
     }
@@ -948,6 +994,11 @@ void TDaoTable::RefreshDataEx()
     ActivateBuffers();
     if (handle != 0 && ReturnToRecord(handle, texts))
         return;
+    // The handle names another row now (a source's recordset numbers its
+    // rows in key order, where a row added went to the end): the record is
+    // looked for by its values before it is taken as gone.
+    if (!texts.empty() && FindRecordByValues(texts))
+        return;
     // The record is gone (or cannot be named): the one at its place in the
     // recordset's order, or the last. The position counts every row, also
     // those a filter or range leaves out, which MoveBy skips.
@@ -1009,7 +1060,7 @@ void TDaoTable::RollbackRefresh()
     if (State() == dsEdit || State() == dsInsert)
         Quietly([&] { Cancel(); });
     // The records deleted meanwhile may be back; whether each one is, the
-    // recordset says when its bookmark is used.
+    // recordset tells once it has run its query again.
     for (const std::int32_t handle : FDeletedHandles)
         if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
             FHandleList.push_back(handle);
@@ -1021,6 +1072,28 @@ void TDaoTable::RollbackRefresh()
     // the rows' keys, so the database can put the table back by them.
     if (FRecordset && FRecordset->Restartable())
         Quietly([&] { FRecordset->Requery(); });
+    ForgetBookmarksOfRowsGone();
     InternalFirst();
     ActivateBuffers();
+}
+
+void TDaoTable::ForgetBookmarksOfRowsGone()
+{
+    // The file may give the place of a row the rollback took away (its row
+    // id) to the next row added, and the bookmark would lead there: it is
+    // let go now, while the recordset still tells the row is gone.
+    if (!FRecordset || !FBookmarkable)
+        return;
+    if (FRecordset->Bof() && FRecordset->Eof()) {
+        FHandleList.clear();
+        return;
+    }
+    std::erase_if(FHandleList, [&](std::int32_t handle) {
+        try {
+            FRecordset->SetBookmark(BookmarkOf(handle));
+            return false;
+        } catch (const jet::EngineError& error) {
+            return RowGone(error);
+        }
+    });
 }

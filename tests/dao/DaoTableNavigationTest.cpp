@@ -1017,6 +1017,88 @@ TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableFailsOnceThenTheTableGoesO
     }
 }
 
+// A table-type table counts the rows its table holds: the record shown,
+// deleted by another table, leaves the count of the rows left, and when it
+// was the last row the table ends empty instead of showing it.
+TEST_F(DaoTablePlaceTest, ARecordDeletedByAnotherTableLeavesTheCountOfTheRowsLeft)
+{
+    MakeNumbers({1, 2, 3, 4, 5, 6, 7});
+    for (const TableKind& kind : TableKinds) {
+        if (kind.Type != jet::dbOpenTable)
+            continue;
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        EXPECT_EQ(table->RecordCount(), 7);
+        table->MoveBy(2);
+        const std::unique_ptr<TDaoTable> other = Open(kind);
+        other->MoveBy(2);
+        other->Delete();
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
+        EXPECT_EQ(table->RecordCount(), 6);
+        // Every row but the last one goes, then the last one.
+        table->Last();
+        other->First();
+        while (other->RecordCount() > 1)
+            other->Delete();
+        table->Refresh();
+        EXPECT_EQ(table->RecordCount(), 1);
+        const TDataSet::TBookmark last = table->GetBookmark();
+        other->Delete();
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
+        EXPECT_TRUE(table->IsEmpty());
+        EXPECT_TRUE(table->Bof() && table->Eof());
+        EXPECT_EQ(table->RecordCount(), 0);
+        EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "") << "only once";
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(last); }), "Record is deleted.");
+        EXPECT_TRUE(table->IsEmpty());
+    }
+}
+
+// The bookmark of a record the table deleted is refused also when that
+// record was its last one.
+TEST_F(DaoTablePlaceTest, TheBookmarkOfTheLastRecordDeletedIsRefused)
+{
+    MakeNumbers({});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        Add(*table, 26, false);
+        const TDataSet::TBookmark gone = table->GetBookmark();
+        table->Delete();
+        EXPECT_TRUE(table->IsEmpty());
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), "Invalid Bookmark!");
+        EXPECT_FALSE(table->BookmarkValid(&gone));
+    }
+}
+
+// The bookmark of a record a rollback took away is refused, also after a
+// record added later took over the row's place in the file.
+TEST_F(DaoTablePlaceTest, TheBookmarkOfARecordRolledBackIsRefused)
+{
+    MakeNumbers({1, 2, 3});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        Database->StartTransaction();
+        Add(*table, 30);
+        const TDataSet::TBookmark gone = table->GetBookmark();
+        Database->Rollback();
+        Add(*table, 7);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(gone); }), "Invalid Bookmark!");
+        EXPECT_EQ(Id(*table), 7);
+        // Also where the rollback leaves the table empty.
+        while (!table->IsEmpty())
+            table->Delete();
+        Database->StartTransaction();
+        Add(*table, 30);
+        const TDataSet::TBookmark goneFromEmpty = table->GetBookmark();
+        Database->Rollback();
+        Add(*table, 33);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(goneFromEmpty); }), "Invalid Bookmark!");
+        EXPECT_EQ(Id(*table), 33);
+    }
+}
+
 // Records deleted and added by another table before the one shown move it:
 // its number is its place now, not where it was read.
 TEST_F(DaoTablePlaceTest, RecordsChangedByAnotherTableBeforeTheShownOneRenumberIt)

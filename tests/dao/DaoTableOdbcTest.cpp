@@ -380,6 +380,33 @@ TEST_F(DaoTableOdbcTest, RefreshDataExStaysOnItsRecordAfterADelete)
     }
 }
 
+// A record added through the table moves when RefreshDataEx reads the
+// source's order again: the table stays on it at its new place.
+TEST_F(DaoTableOdbcTest, RefreshDataExStaysOnARecordItAdded)
+{
+    Direct("CREATE TABLE items (Id INTEGER PRIMARY KEY, Name TEXT)");
+    for (const int type : {jet::dbOpenDynaset, jet::dbOpenDynamic})
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::to_string(type) + (append ? " append" : " insert"));
+            Direct("DELETE FROM items; INSERT INTO items VALUES (8, 'h'), (17, 'q')");
+            TDaoTable& table = TableOn(*Lab, "items", type);
+            table.Open();
+            if (append)
+                table.Append();
+            else
+                table.Insert();
+            table.FieldByName("Id").SetAsInteger(5);
+            table.FieldByName("Name").SetAsString("e");
+            table.Post();
+            table.RefreshDataEx();
+            EXPECT_EQ(table.FieldByName("Id").AsInteger(), 5);
+            EXPECT_EQ(table.RecNo(), 1);
+            table.Next();
+            EXPECT_EQ(table.FieldByName("Id").AsInteger(), 8);
+            table.Close();
+        }
+}
+
 TEST_F(DaoTableOdbcTest, SqlWithParametersSortAndFilterGoThroughTheDialect)
 {
     Table = std::make_unique<TDaoTable>();

@@ -16,17 +16,17 @@
 //    ODBC source also without one: its primary key's); otherwise the rows
 //    come in the file's order (on the file the order they were added, at the
 //    source the key's, which is SQLite's row id), and a row added through
-//    the table goes to the end until a requery (RefreshData, RefreshDataEx,
-//    a filter switched) reads the file's order again; Refresh re-reads the
-//    rows and keeps their order;
+//    the table goes to the end until the recordset is opened again
+//    (RefreshDataEx, a filter switched) and reads the file's order; Refresh
+//    and RefreshData keep the order the recordset holds;
 //  - a rollback brings back the rows and the record the table stood on; a
 //    pending edit or insert either ends with it or survives whole, and a Post
 //    never reports success writing nothing;
 //  - a table-type table whose record another table deleted tells it once,
 //    from the record number, and goes to its first record, or moves on;
 //  - the bookmark of a deleted record is refused; a reopened recordset
-//    (RefreshDataEx, a filter switched) may refuse older bookmarks, so the
-//    model forgets them.
+//    (RefreshDataEx, a filter switched) may refuse older bookmarks, and
+//    RefreshData refuses them, so the model forgets them.
 //
 // A fixed seed runs a few seconds in every test run; for a longer run:
 //   QUORVEX_TABLE_SEQUENCE_SEED     the seed (default 49)
@@ -166,7 +166,7 @@ struct Model {
     // Open on the rows written to the file, in that order.
     Model(const Flavour& kind, std::vector<Row> rows) : Kind(kind), Rows(std::move(rows))
     {
-        Requeried();
+        TakeFileOrder();
         GoFirst();
     }
 
@@ -190,6 +190,11 @@ struct Model {
     std::map<int, Mark> Bookmarks;  // by slot
     std::vector<int> DeletedIds;
     std::optional<Row> Ghost;  // the record shown, deleted behind the table
+    // The order in which the recordset met its rows, those it deleted still
+    // among them until its query runs again: a source's recordset gives the
+    // rows of an unordered query in that order across a requery, rows it has
+    // not met after them.
+    std::vector<int> Met;
 
     // A table-type table keeps its rows in the order of its index; at an ODBC
     // source also without one, in the order of the key that names its rows.
@@ -295,6 +300,8 @@ struct Model {
     }
     void AddRow(const Row& row)
     {
+        std::erase(Met, row.Id);
+        Met.push_back(row.Id);
         if (!Keyed()) {
             Rows.push_back(row);
             return;
@@ -410,17 +417,28 @@ struct Model {
         case Op::FilterOn:
         case Op::FilterOff:
             Filter = step.What == Op::FilterOn;
-            Requeried();
+            TakeFileOrder();
             GoFirst();
             Reopened();
             break;
-        case Op::Refresh: Resynced(); break;
-        case Op::RefreshData:
-            Requeried();
+        case Op::Refresh:
+            // A dynaset runs its query again to leave out rows deleted behind it.
+            if (Kind.Type == jet::dbOpenDynaset && Current)
+                MetTheRows();
             Resynced();
             break;
+        case Op::RefreshData:
+            // The query runs again on the same recordset, which keeps its
+            // rows' order (rows added stay at the end). The table lets go of
+            // the bookmarks it handed out, as the engine's do not outlive a
+            // requery, and of the record a transaction noted: after a
+            // rollback it may stand on any record, as after a reopen.
+            MetTheRows();
+            Resynced();
+            Reopened();
+            break;
         case Op::RefreshDataEx:
-            Requeried();
+            TakeFileOrder();
             // Reopened and back on the record.
             FlagsUnknown();
             Reopened();
@@ -437,13 +455,22 @@ struct Model {
         return 0;
     }
 
-    // The query ran again: the rows come in the file's order, which is the
-    // order they were added on the file and the key's order at the source
-    // (its key is the row id).
-    void Requeried()
+    // The recordset was opened: the rows come in the file's order, which is
+    // the order they were added on the file and the key's order at the
+    // source (its key is the row id).
+    void TakeFileOrder()
     {
         if (Keyed() || Kind.Where == Backend::Odbc)
             std::sort(Rows.begin(), Rows.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
+        MetTheRows();
+    }
+
+    // The query ran again: the rows deleted are no longer met.
+    void MetTheRows()
+    {
+        Met.clear();
+        for (const Row& row : Rows)
+            Met.push_back(row.Id);
     }
 
     // The recordset was opened again: its bookmarks are its own, so those
@@ -460,6 +487,15 @@ struct Model {
     {
         InTransaction = false;
         Rows = TransactionRows;
+        // The requery after the rollback keeps the order met at the source
+        // (a file gives the rows back in the order they were added).
+        if (Kind.Where == Backend::Odbc && !Keyed()) {
+            const auto place = [&](const Row& row) {
+                return std::pair(std::find(Met.begin(), Met.end(), row.Id) - Met.begin(), row.Id);
+            };
+            std::sort(Rows.begin(), Rows.end(), [&](const Row& a, const Row& b) { return place(a) < place(b); });
+        }
+        MetTheRows();
         State = state;
         FlagsUnknown();
         // The bookmark of a row the rollback brought back may or may not lead
