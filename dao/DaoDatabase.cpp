@@ -52,18 +52,19 @@ std::string ProgramFolder()
     return error ? std::string("./") : program.parent_path().string() + "/";
 }
 
-// The record handle a bookmark names: its first four bytes, little-endian.
-std::int32_t RecordHandle(const std::string& bookmark)
+// The number a table's bookmark holds for its record: its first four bytes,
+// little-endian.
+std::int32_t BookmarkNumber(const std::string& bookmark)
 {
-    std::uint32_t handle = 0;
+    std::uint32_t number = 0;
     for (std::size_t i = 0; i < 4 && i < bookmark.size(); ++i)
-        handle |= static_cast<std::uint32_t>(static_cast<unsigned char>(bookmark[i])) << (8 * i);
-    return static_cast<std::int32_t>(handle);
+        number |= static_cast<std::uint32_t>(static_cast<unsigned char>(bookmark[i])) << (8 * i);
+    return static_cast<std::int32_t>(number);
 }
 
-std::string HandleBookmark(std::int32_t handle)
+std::string NumberBookmark(std::int32_t number)
 {
-    const auto bits = static_cast<std::uint32_t>(handle);
+    const auto bits = static_cast<std::uint32_t>(number);
     std::string bookmark(4, '\0');
     for (std::size_t i = 0; i < 4; ++i)
         bookmark[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
@@ -935,7 +936,7 @@ std::string TDaoDatabase::TransactionEntry()
         TDaoDatabaseClient& dataset = *table.Dataset;
         std::int32_t position = -1;
         if (!dataset.IsEmpty())
-            position = dataset.PlacedByBookmark() ? RecordHandle(dataset.GetBookmarkStr()) : dataset.GetRecNo();
+            position = dataset.PlacedByBookmark() ? BookmarkNumber(dataset.GetBookmarkStr()) : dataset.GetRecNo();
         pairs.Add(table.Name + "=" + std::to_string(position));
     }
     return pairs.CommaText();
@@ -960,6 +961,8 @@ void TDaoDatabase::Commit()
     WorkspaceRef().CommitTrans(jet::dbForceOSFlush);
     if (FTrackTransactions && !TransactionEntries.Empty())
         TransactionEntries.Delete(TransactionEntries.Count() - 1);
+    for (const TDaoActiveTable& table : ActiveTables)
+        table.Dataset->TransactionCommitted();
 }
 
 void TDaoDatabase::Rollback()
@@ -987,7 +990,7 @@ void TDaoDatabase::RepositionAfterRollback()
                 return;
             const int value = platform::StrToInt(position);
             if (dataset.PlacedByBookmark())
-                dataset.SetBookmarkStr(HandleBookmark(value));
+                dataset.SetBookmarkStr(NumberBookmark(value));
             else
                 dataset.SetRecNo(value);
         });

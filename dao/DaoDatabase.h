@@ -49,14 +49,17 @@ public:
     virtual void RefreshData() = 0;
     // Re-reads the data after a rollback, without an engine call of its own.
     virtual void RollbackRefresh() = 0;
+    // The innermost transaction was committed: what the dataset kept aside
+    // for its rollback now belongs to the one around it, or to none.
+    virtual void TransactionCommitted() {}
     // Made read-only because the database became read-only.
     virtual void SetReadOnly(bool value) = 0;
 
     // Where the dataset stands, for transaction tracking: whether it holds
     // no record; whether its recordset is bookmarkable and it has no master
     // source (then it is placed by bookmark, else by record number); its
-    // current bookmark as bytes (the first four, little-endian, name the
-    // record) and its record number, each with a setter that moves there.
+    // current bookmark as bytes (the first four, little-endian, number
+    // the record) and its record number, each with a setter that moves there.
     virtual bool IsEmpty() const = 0;
     virtual bool PlacedByBookmark() const = 0;
     virtual std::string GetBookmarkStr() = 0;

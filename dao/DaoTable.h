@@ -48,6 +48,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,7 @@ public:
     void RefreshData() override;
     void RefreshDataEx();
     void RollbackRefresh() override;
+    void TransactionCommitted() override;
     void DaoInternalRefresh();
     int F_RecalculateRecNo(jet::Recordset& recordset, std::int32_t handle);
     void InternalMoveToBookmark(std::int32_t handle);
@@ -753,8 +755,8 @@ private:
     // The recordset and the buffers moved to the first record shown that
     // holds the texts given, walking from the first; false when none does.
     bool FindRecordByValues(const std::vector<std::string>& texts);
-    // The handles of rows no longer there dropped from those handed out, so
-    // that their bookmarks are refused.
+    // The entries of rows no longer there let go of, so that their
+    // bookmarks are refused.
     void ForgetBookmarksOfRowsGone();
     // The database's Idle (free locks, refresh the cache), at most every
     // tenth of a second.
@@ -833,12 +835,31 @@ private:
     bool FOleInitialized = false;
     bool FEncrypterReady = false;
 
-    // The record handles handed out as bookmarks since the recordset opened,
-    // each once, less those of records deleted since; those deleted inside a
-    // transaction are kept aside for a rollback, which can bring their
-    // records back.
-    std::vector<std::int32_t> FHandleList;
-    std::vector<std::int32_t> FDeletedHandles;
+    // The records whose bookmarks were handed out. A bookmark holds the
+    // number of its record's entry here (index + 1), not the record handle:
+    // the file gives the handle of a deleted row to a row added later, and
+    // the old bookmark must not lead there. An entry is good while its
+    // handle names it in FNoteOfHandle.
+    struct TNotedRecord {
+        std::int32_t Handle = 0;
+        bool Gone = false;  // found deleted by another table
+    };
+    std::vector<TNotedRecord> FNotedRecords;
+    std::unordered_map<std::int32_t, std::int32_t> FNoteOfHandle;
+    // Entries let go of by a requery or reopen: refused until their record
+    // is noted again, which takes the entry back.
+    std::unordered_map<std::int32_t, std::int32_t> FForgottenNotes;
+    // Entries of records deleted inside a transaction, with its level, kept
+    // aside for a rollback, which can bring their records back.
+    struct TDeletedNote {
+        std::int32_t Entry = 0;
+        int Level = 0;
+    };
+    std::vector<TDeletedNote> FDeletedNotes;
+    std::int32_t NoteRecord(std::int32_t handle);
+    const TNotedRecord* GoodNote(std::int32_t entry) const;
+    void ForgetDeletedRecord(std::int32_t handle);
+    void NoteRecordGone(std::int32_t handle);
 
     // Navigation.
     int FCurrentPosition = -1;

@@ -224,10 +224,7 @@ void TDaoTable::InternalDelete()
     // its handle to a record added later. Inside a transaction it is kept
     // aside for a rollback, which brings the record back.
     const std::int32_t handle = active->Handle;
-    const auto forgetBookmark = [&] {
-        if (std::erase(FHandleList, handle) > 0 && FDatabase && FDatabase->GetTransactionCount() > 0)
-            FDeletedHandles.push_back(handle);
-    };
+    const auto forgetBookmark = [&] { ForgetDeletedRecord(handle); };
     for (;;) {
         try {
             FRecordset->Delete();

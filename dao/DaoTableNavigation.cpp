@@ -87,30 +87,76 @@ jet::EngineError DeletedRecordError(const jet::EngineError& error)
 
 // --- Bookmarks ---
 
+std::int32_t TDaoTable::NoteRecord(std::int32_t handle)
+{
+    if (handle == 0)
+        return 0;
+    if (const auto noted = FNoteOfHandle.find(handle); noted != FNoteOfHandle.end())
+        return noted->second;
+    std::int32_t entry = 0;
+    if (const auto forgotten = FForgottenNotes.find(handle); forgotten != FForgottenNotes.end()) {
+        entry = forgotten->second;
+        FForgottenNotes.erase(forgotten);
+    } else {
+        FNotedRecords.push_back({handle, false});
+        entry = static_cast<std::int32_t>(FNotedRecords.size());
+    }
+    FNoteOfHandle.emplace(handle, entry);
+    return entry;
+}
+
+const TDaoTable::TNotedRecord* TDaoTable::GoodNote(std::int32_t entry) const
+{
+    if (entry <= 0 || static_cast<std::size_t>(entry) > FNotedRecords.size())
+        return nullptr;
+    const TNotedRecord& noted = FNotedRecords[static_cast<std::size_t>(entry) - 1];
+    const auto holder = FNoteOfHandle.find(noted.Handle);
+    return holder != FNoteOfHandle.end() && holder->second == entry ? &noted : nullptr;
+}
+
+void TDaoTable::ForgetDeletedRecord(std::int32_t handle)
+{
+    std::int32_t entry = 0;
+    for (auto* notes : {&FNoteOfHandle, &FForgottenNotes})
+        if (const auto noted = notes->find(handle); noted != notes->end()) {
+            entry = noted->second;
+            notes->erase(noted);
+        }
+    const int level = FDatabase ? FDatabase->GetTransactionCount() : 0;
+    if (entry != 0 && level > 0)
+        FDeletedNotes.push_back({entry, level});
+}
+
+void TDaoTable::NoteRecordGone(std::int32_t handle)
+{
+    if (const auto noted = FNoteOfHandle.find(handle); noted != FNoteOfHandle.end()) {
+        FNotedRecords[static_cast<std::size_t>(noted->second) - 1].Gone = true;
+        FNoteOfHandle.erase(noted);
+    }
+    FForgottenNotes.erase(handle);
+}
+
 void TDaoTable::InternalClearBookmarks()
 {
-    FHandleList.clear();
-    FDeletedHandles.clear();
+    // A record noted again takes its entry back, so that its bookmarks
+    // handed out before stay good.
+    for (const auto& [handle, entry] : FNoteOfHandle)
+        FForgottenNotes.insert_or_assign(handle, entry);
+    FNoteOfHandle.clear();
 }
 
 void TDaoTable::GetBookmarkData(const TRecordBuffer& buffer, TBookmark& bookmark)
 {
     const auto& record = static_cast<const TDaoRecordBuffer&>(buffer);
-    if (!FBookmarkable) {
-        bookmark = HandleBytes(0);
-        return;
-    }
-    bookmark = HandleBytes(record.Handle);
-    // Noted by the handle, which stays the record's while posts, inserts
-    // and deletes move the records after it.
-    if (std::find(FHandleList.begin(), FHandleList.end(), record.Handle) == FHandleList.end())
-        FHandleList.push_back(record.Handle);
+    bookmark = HandleBytes(FBookmarkable ? NoteRecord(record.Handle) : 0);
 }
 
 void TDaoTable::SetBookmarkData(TRecordBuffer& buffer, const TBookmark& bookmark)
 {
-    if (bookmark.size() >= 4)
-        static_cast<TDaoRecordBuffer&>(buffer).Handle = HandleOfBytes(bookmark);
+    if (bookmark.size() < 4)
+        return;
+    const TNotedRecord* noted = GoodNote(HandleOfBytes(bookmark));
+    static_cast<TDaoRecordBuffer&>(buffer).Handle = noted ? noted->Handle : 0;
 }
 
 void TDaoTable::SetBookmarkFlag(TRecordBuffer& buffer, TBookmarkFlag value)
@@ -148,28 +194,49 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
         DatabaseError(E2023);
     if (bookmark.size() < 4)
         DatabaseError(E2024);
-    const std::int32_t handle = HandleOfBytes(bookmark);
+    const std::int32_t entry = HandleOfBytes(bookmark);
+    std::int32_t handle = 0;
     // Checked also on an empty table: the bookmark of the last record the
     // table deleted names nothing, and must not pass for a move to nowhere.
-    if (FBookmarkable && handle != 0
-        && std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
-        DatabaseError(E2024);
+    if (FBookmarkable && entry != 0) {
+        const TNotedRecord* noted = GoodNote(entry);
+        if (!noted) {
+            const bool goneElsewhere = static_cast<std::size_t>(entry) <= FNotedRecords.size() && entry > 0
+                && FNotedRecords[static_cast<std::size_t>(entry) - 1].Gone;
+            if (!goneElsewhere)
+                DatabaseError(E2024);
+            // Its handle may name a record added since: the recordset is
+            // not asked.
+            const bool shown = !IsEmpty();
+            if (shown)
+                DaoInternalRefresh();
+            InternalFirst();
+            if (shown)
+                CursorPosChanged();
+            throw jet::EngineError(jet::errRecordDeleted, kRecordDeleted);
+        }
+        handle = noted->Handle;
+    }
+    const auto reportGone = [&](const jet::EngineError& error) {
+        NoteRecordGone(handle);
+        return DeletedRecordError(error);
+    };
     if (IsEmpty()) {
         // No record shown to move to; the row of a bookmark that is gone
         // (another table deleted it) is still reported as deleted.
-        if (FBookmarkable && handle != 0)
+        if (handle != 0)
             try {
                 FRecordset->SetBookmark(BookmarkOf(handle));
             } catch (const jet::EngineError& error) {
                 if (RowGone(error)) {
                     InternalFirst();
-                    throw DeletedRecordError(error);
+                    throw reportGone(error);
                 }
             }
         InternalFirst();
         return;
     }
-    if (!FBookmarkable || handle == 0)
+    if (handle == 0)
         DatabaseError(E2025);
     try {
         FRecordset->SetBookmark(BookmarkOf(handle));
@@ -180,7 +247,7 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
             InternalFirst();
             // The record shown stays; the next move starts from it.
             CursorPosChanged();
-            throw DeletedRecordError(error);
+            throw reportGone(error);
         }
         // Another engine error leaves the position as it was.
     }
@@ -190,8 +257,8 @@ bool TDaoTable::BookmarkValid(const TBookmark* bookmark)
 {
     if (IsEmpty() || !FCursorOpen || !FBookmarkable || !bookmark || bookmark->size() < 4)
         return false;
-    const std::int32_t handle = HandleOfBytes(*bookmark);
-    if (handle != 0 && std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
+    const std::int32_t entry = HandleOfBytes(*bookmark);
+    if (entry != 0 && !GoodNote(entry))
         return false;
     const TBookmark saved = GetBookmark();
     try {
@@ -210,8 +277,16 @@ int TDaoTable::CompareBookmarks(const TBookmark* first, const TBookmark* second)
 {
     if (!first || !second)
         return TDataSet::CompareBookmarks(first, second);
-    const std::int32_t a = HandleOfBytes(*first);
-    const std::int32_t b = HandleOfBytes(*second);
+    // In the order of the records' handles, as far as they are known; two
+    // entries of one handle (a record and the deleted one before it) by
+    // when they were noted.
+    const auto order = [&](const TBookmark& bookmark) {
+        const std::int32_t entry = HandleOfBytes(bookmark);
+        const bool known = entry > 0 && static_cast<std::size_t>(entry) <= FNotedRecords.size();
+        return std::pair(known ? FNotedRecords[static_cast<std::size_t>(entry) - 1].Handle : entry, entry);
+    };
+    const auto a = order(*first);
+    const auto b = order(*second);
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -641,6 +716,7 @@ void TDaoTable::InternalMoveToBookmark(std::int32_t handle)
     } catch (const jet::EngineError& error) {
         if (!RowGone(error))
             throw;
+        NoteRecordGone(handle);
         First();
         throw DeletedRecordError(error);
     }
@@ -713,8 +789,10 @@ void TDaoTable::InternalSetToRecord(TRecordBuffer& buffer)
             Quietly([&] { Resync(); });
             DatabaseError(description);
         };
-        if (shownRowGone)
+        if (shownRowGone) {
+            NoteRecordGone(record.Handle);
             reportGone(kRecordDeleted);
+        }
         try {
             InternalMoveToBookmark(record.Handle);
         } catch (const jet::EngineError& error) {
@@ -1059,12 +1137,19 @@ void TDaoTable::RollbackRefresh()
     // reports writing what was dropped.
     if (State() == dsEdit || State() == dsInsert)
         Quietly([&] { Cancel(); });
-    // The records deleted meanwhile may be back; whether each one is, the
-    // recordset tells once it has run its query again.
-    for (const std::int32_t handle : FDeletedHandles)
-        if (std::find(FHandleList.begin(), FHandleList.end(), handle) == FHandleList.end())
-            FHandleList.push_back(handle);
-    FDeletedHandles.clear();
+    // The records deleted in the transaction may be back; whether each one
+    // is, the recordset tells once it has run its query again. Newest first:
+    // a record that took the handle of one deleted before it was added
+    // after that deletion, in this transaction, and goes with it.
+    const int level = FDatabase ? FDatabase->GetTransactionCount() : 0;
+    for (auto deleted = FDeletedNotes.rbegin(); deleted != FDeletedNotes.rend(); ++deleted) {
+        if (deleted->Level < level)
+            continue;
+        const std::int32_t handle = FNotedRecords[static_cast<std::size_t>(deleted->Entry) - 1].Handle;
+        FNoteOfHandle.insert_or_assign(handle, deleted->Entry);
+        FForgottenNotes.erase(handle);
+    }
+    std::erase_if(FDeletedNotes, [&](const TDeletedNote& deleted) { return deleted.Level >= level; });
     FCountStale = true;
     ClearBuffers();
     // The recordset still holds the keys of the rows the rollback took away
@@ -1077,6 +1162,14 @@ void TDaoTable::RollbackRefresh()
     ActivateBuffers();
 }
 
+void TDaoTable::TransactionCommitted()
+{
+    const int level = FDatabase ? FDatabase->GetTransactionCount() : 0;
+    for (TDeletedNote& deleted : FDeletedNotes)
+        deleted.Level = std::min(deleted.Level, level);
+    std::erase_if(FDeletedNotes, [](const TDeletedNote& deleted) { return deleted.Level == 0; });
+}
+
 void TDaoTable::ForgetBookmarksOfRowsGone()
 {
     // The file may give the place of a row the rollback took away (its row
@@ -1085,15 +1178,18 @@ void TDaoTable::ForgetBookmarksOfRowsGone()
     if (!FRecordset || !FBookmarkable)
         return;
     if (FRecordset->Bof() && FRecordset->Eof()) {
-        FHandleList.clear();
+        FNoteOfHandle.clear();
+        FForgottenNotes.clear();
         return;
     }
-    std::erase_if(FHandleList, [&](std::int32_t handle) {
+    const auto rowGone = [&](const auto& note) {
         try {
-            FRecordset->SetBookmark(BookmarkOf(handle));
+            FRecordset->SetBookmark(BookmarkOf(note.first));
             return false;
         } catch (const jet::EngineError& error) {
             return RowGone(error);
         }
-    });
+    };
+    std::erase_if(FNoteOfHandle, rowGone);
+    std::erase_if(FForgottenNotes, rowGone);
 }

@@ -1099,6 +1099,81 @@ TEST_F(DaoTablePlaceTest, TheBookmarkOfARecordRolledBackIsRefused)
     }
 }
 
+// A record added after one was deleted may take over the deleted row's place
+// in the file; the old bookmark still names the deleted record, and is
+// refused, while the new record has a bookmark of its own.
+TEST_F(DaoTablePlaceTest, TheBookmarkOfADeletedRecordNeverLeadsToARecordAddedLater)
+{
+    MakeNumbers({1, 2, 3});
+    for (const TableKind& kind : TableKinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<TDaoTable> table = Open(kind);
+        const auto expectOn = [&](const TDataSet::TBookmark& bookmark, int id) {
+            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(bookmark); }), "");
+            EXPECT_EQ(Id(*table), id);
+        };
+        // Deleted by the table itself; the new record's bookmark taken.
+        table->Last();
+        const TDataSet::TBookmark deleted = table->GetBookmark();
+        table->Delete();
+        Add(*table, 40);
+        const TDataSet::TBookmark added = table->GetBookmark();
+        EXPECT_NE(added, deleted);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(deleted); }), "Invalid Bookmark!");
+        EXPECT_FALSE(table->BookmarkValid(&deleted));
+        expectOn(added, 40);
+
+        // Added in a transaction that is rolled back; inserts after it.
+        Database->StartTransaction();
+        Add(*table, 30);
+        const TDataSet::TBookmark rolledBack = table->GetBookmark();
+        Database->Rollback();
+        Add(*table, 33, false);
+        Add(*table, 7, false);
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(rolledBack); }), "Invalid Bookmark!");
+
+        // Deleted and replaced inside a transaction: the rollback brings the
+        // deleted record back and takes the new one away. (The record added
+        // last is the one whose place a new record takes.)
+        table->Locate("Id", jet::Variant(7), 0);
+        const TDataSet::TBookmark broughtBack = table->GetBookmark();
+        Database->StartTransaction();
+        table->Delete();
+        Add(*table, 50);
+        const TDataSet::TBookmark takenAway = table->GetBookmark();
+        Database->Rollback();
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(takenAway); }), "Invalid Bookmark!");
+        expectOn(broughtBack, 7);
+
+        // A deletion committed stays one: a later rollback does not bring
+        // its bookmark back in place of the record added since.
+        Database->StartTransaction();
+        table->Delete();
+        Database->Commit();
+        Add(*table, 60);
+        const TDataSet::TBookmark afterCommit = table->GetBookmark();
+        Database->StartTransaction();
+        Database->Rollback();
+        EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(broughtBack); }), "Invalid Bookmark!");
+        expectOn(afterCommit, 60);
+
+        // Deleted by another table, found gone, then its place taken.
+        if (kind.Type == jet::dbOpenTable) {
+            table->Last();
+            const TDataSet::TBookmark goneElsewhere = table->GetBookmark();
+            const int id = Id(*table);
+            const std::unique_ptr<TDaoTable> other = Open(kind);
+            other->Locate("Id", jet::Variant(id), 0);
+            other->Delete();
+            EXPECT_EQ(ErrorOf([&] { table->RecNo(); }), "Record is deleted.");
+            Add(*table, 70);
+            const TDataSet::TBookmark replacing = table->GetBookmark();
+            EXPECT_EQ(ErrorOf([&] { table->GotoBookmark(goneElsewhere); }), "Record is deleted.");
+            expectOn(replacing, 70);
+        }
+    }
+}
+
 // Records deleted and added by another table before the one shown move it:
 // its number is its place now, not where it was read.
 TEST_F(DaoTablePlaceTest, RecordsChangedByAnotherTableBeforeTheShownOneRenumberIt)
