@@ -6,9 +6,9 @@
 // the journal's playback. The file is opened, checked and read whole through
 // SQLite; whatever it holds, each step works or raises the engine's error.
 #include "fuzz/FuzzFiles.h"
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 #include "platform/jet/EngineError.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <QTemporaryDir>
 

@@ -8,7 +8,7 @@
 #include "platform/jet/Collection.h"
 #include "platform/jet/EngineError.h"
 #include "platform/jet/sql/JetSql.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -62,7 +62,7 @@ public:
                                        int lockEdits = -1) = 0;
     // Runs an action statement: DELETE, UPDATE, INSERT, SELECT ... INTO,
     // DROP TABLE, DROP INDEX, CREATE TABLE, CREATE INDEX or ALTER TABLE
-    // (sql/DataDefinition.h). A failing statement raises and changes nothing.
+    // (sqlite/DataDefinition.h). A failing statement raises and changes nothing.
     virtual void Execute(const std::string& sql, int options = 0) = 0;
     // Rows touched by the last Execute (of this object or of one of its
     // query definitions).

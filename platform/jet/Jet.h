@@ -27,7 +27,7 @@
 // (odbc/OdbcDatabase.h), and a linked ODBC table may stand in any statement of
 // the file (odbc/OdbcTableModule.h); a file's database password is kept as a
 // salted hash (sqlite/DatabasePassword.h), and an encrypted file is encrypted page
-// by page (sqlite/CipherVfs.h). What has no counterpart here (workgroup accounts,
+// by page (core/CipherVfs.h). What has no counterpart here (workgroup accounts,
 // outside file formats but the installable ones) raises error 3251.
 #pragma once
 

@@ -3,7 +3,7 @@
 // table covers exactly, and the matching fields of the foreign table that
 // refers to it. Made by Database::CreateRelation and kept by
 // Relations().Append; a FOREIGN KEY constraint of CREATE TABLE or ALTER
-// TABLE makes the same relation (sql/DataDefinition.h).
+// TABLE makes the same relation (sqlite/DataDefinition.h).
 //
 // Unless dbRelationDontEnforce is set, the engine keeps the two tables
 // consistent: a record of the foreign table whose fields all hold a value

@@ -50,7 +50,7 @@ public:
     // ";LANGID=0x0409;CP=1252;COUNTRY=0" or the like (the LANGID becomes
     // CollatingOrder) and a ";PWD=" item the database password; options
     // dbVersion30 or dbVersion40 (default), plus dbEncrypt for an encrypted
-    // file (sqlite/CipherVfs.h). An existing file raises 3204.
+    // file (core/CipherVfs.h). An existing file raises 3204.
     virtual DatabasePtr CreateDatabase(const std::string& name, const std::string& locale,
                                        int options = 0) = 0;
 

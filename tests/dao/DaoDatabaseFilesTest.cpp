@@ -1,6 +1,6 @@
 // Database file maintenance: compact, repair, create, password change.
 #include "dao/DaoDatabase.h"
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 
 #include "DaoTestFixture.h"
 

@@ -1,7 +1,7 @@
 // Database passwords through the database component: every login road
 // reaches the file's password, and the file maintenance keeps it.
 #include "dao/DaoDatabase.h"
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 
 #include "DaoTestFixture.h"
 #include "tests/support/ModalAnswers.h"

@@ -52,10 +52,7 @@
 
 namespace jet::impl {
 
-// True when `type` (any letter case) names one of them.
-bool IsOpenableFormat(std::string_view type);
-
-class FormatStore {
+class FormatStore final : public FormatFiles {
 public:
     // The working copy of the folder or workbook: the one the process has
     // already, else a new one read from the files. 3045 when the files are
@@ -74,20 +71,20 @@ public:
     FormatStore& operator=(const FormatStore&) = delete;
 
     const std::string& FormatName() const { return Format; }
-    const std::string& Path() const { return Folder; }
+    const std::string& Path() const override { return Folder; }
     // The database file of ours holding the tables.
-    const std::string& DatabaseFile() const { return Backing; }
+    const std::string& DatabaseFile() const override { return Backing; }
 
     // What the update hook of a connection (`client`) reports: a changed
     // row of a table of the database file; an empty name for rows of any
     // table.
-    void NoteChange(const void* client, std::string_view table);
+    void NoteChange(const void* client, std::string_view table) override;
     // Writes every table that `client` changed since its last call to the
     // files (when its changes are committed), with the tables made, renamed
     // or deleted by then.
-    void Save(const std::shared_ptr<ErrorState>& state, const void* client);
+    void Save(const std::shared_ptr<ErrorState>& state, const void* client) override;
     // Forgets what a connection that goes away had noted.
-    void Forget(const void* client);
+    void Forget(const void* client) override;
 
 private:
     struct TableFiles {
@@ -124,21 +121,5 @@ private:
     };
     std::map<const void*, Changes> Pending;
 };
-
-// The names a link's source table may be found under in a folder of an
-// installable format besides its own: a file name ("CUSTOMER.DBF",
-// "data.csv") names the table "CUSTOMER" or "data#csv".
-std::vector<std::string> FormatTableNames(const std::string& sourceTable);
-
-// "INSERT INTO t IN "path" [format;] ..." (or IN "" [format;DATABASE=path])
-// with its target written as the attached table it names, so that the
-// statement runs like any other: "INSERT INTO [jet.link.1].[t] ...". Other
-// statements come back as they are. 3078 when the file has no such table.
-std::string InsertIntoOtherDatabase(SqliteDatabase& database, const std::string& statement);
-
-// The connect text of a link as it is stored: the type kept, DATABASE made
-// absolute, PWD kept for a file of ours that needs it. Raises 3251 for a
-// type the engine does not open.
-std::string NormalizedLinkConnect(const std::string& connect);
 
 } // namespace jet::impl

@@ -30,7 +30,7 @@
 // names (Windows-1252 when it names none) to UTF-8.
 #pragma once
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 #include "platform/jet/Variant.h"
 
 #include <cstdint>

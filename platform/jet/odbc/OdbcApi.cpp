@@ -1,6 +1,6 @@
 #include "platform/jet/odbc/OdbcApi.h"
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/Constants.h"
 #include "platform/jet/sql/JetSql.h"
@@ -112,8 +112,17 @@ std::string Trimmed(const std::string& text)
 
 OdbcError::OdbcError(int number, const std::string& description, std::vector<Diagnostic> diagnostics,
                      const std::string& source)
-    : EngineError(number, description, source), Records(std::move(diagnostics))
+    : SourceError(number, description, source), Records(std::move(diagnostics))
 {
+}
+
+std::vector<EngineError> OdbcError::SourceRecords() const
+{
+    std::vector<EngineError> records;
+    for (const Diagnostic& record : Records)
+        records.emplace_back(record.Native != 0 ? static_cast<int>(record.Native) : Number(),
+                             record.Message + " (" + record.State + ")", "ODBC.Database");
+    return records;
 }
 
 bool OdbcError::HasState(std::string_view prefix) const

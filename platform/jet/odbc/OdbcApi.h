@@ -13,6 +13,7 @@
 // with their SQLSTATE, travel with it and head the engine's Errors.
 #pragma once
 
+#include "platform/jet/core/EngineObject.h"
 #include "platform/jet/EngineError.h"
 #include "platform/jet/Variant.h"
 
@@ -32,7 +33,7 @@ struct Diagnostic {
     std::string Message;
 };
 
-class OdbcError : public EngineError {
+class OdbcError : public impl::SourceError {
 public:
     OdbcError(int number, const std::string& description, std::vector<Diagnostic> diagnostics,
               const std::string& source);
@@ -40,6 +41,8 @@ public:
     // True when a record's SQLSTATE begins with `prefix` ("28" for a login
     // the source refused).
     bool HasState(std::string_view prefix) const;
+    // The driver's messages as the engine's errors.
+    std::vector<EngineError> SourceRecords() const override;
 
 private:
     std::vector<Diagnostic> Records;

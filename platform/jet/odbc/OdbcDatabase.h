@@ -20,7 +20,7 @@
 // levels as savepoints.
 #pragma once
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 #include "platform/jet/sqlite/SqliteEngine.h"
 #include "platform/jet/odbc/OdbcApi.h"
 #include "platform/jet/odbc/OdbcSql.h"
@@ -155,5 +155,12 @@ private:
 // The values of a statement's "?" markers from its declared parameters'
 // values (3061 when one is missing), each in its declared type.
 std::vector<Variant> MarkerValues(const odbc::OdbcStatement& statement, const std::vector<Variant>& values);
+
+// An ODBC source opened for a workspace, or for a database
+// of ours that reaches it through links and pass-through queries (workspace
+// null). `cursorDriver` is the workspace's DefaultCursorDriver.
+std::shared_ptr<WorkspaceDatabase> OpenOdbcSource(std::shared_ptr<ErrorState> state,
+                                                  std::shared_ptr<SqliteWorkspace> workspace, const std::string& name,
+                                                  bool readOnly, const std::string& connect, int cursorDriver);
 
 } // namespace jet::impl

@@ -1,7 +1,7 @@
 #include "platform/jet/odbc/OdbcDefinitions.h"
 
 #include "platform/jet/Collation.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <algorithm>
 #include <cctype>

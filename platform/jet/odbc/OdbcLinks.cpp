@@ -104,13 +104,37 @@ std::shared_ptr<OdbcDatabase> SqliteDatabase::OdbcSource(const std::string& conn
     return source;
 }
 
-std::vector<std::shared_ptr<OdbcDatabase>> SqliteDatabase::OpenOdbcSources() const
+std::vector<std::shared_ptr<WorkspaceDatabase>> SqliteDatabase::OpenOdbcSources() const
 {
-    std::vector<std::shared_ptr<OdbcDatabase>> sources;
+    std::vector<std::shared_ptr<WorkspaceDatabase>> sources;
     for (const auto& [connect, source] : OdbcSources)
         if (!source->IsClosed() && std::find(sources.begin(), sources.end(), source) == sources.end())
             sources.push_back(source);
     return sources;
+}
+
+const catalog::TableInfo& SqliteDatabase::OdbcLinkedTable(const catalog::TableInfo& link)
+{
+    return OdbcSource(link.Connect)->Describe(link.SourceTable);
+}
+
+const catalog::TableInfo* SqliteDatabase::OdbcVirtualTable(const std::string& table) const
+{
+    const OdbcTableSource* odbc = OdbcTables ? OdbcTables->Find(table) : nullptr;
+    return odbc ? &odbc->Shape : nullptr;
+}
+
+void SqliteDatabase::ExecutePassThrough(const std::string& connect, const std::string& sql)
+{
+    const std::shared_ptr<OdbcDatabase> source = OdbcSource(connect);
+    source->ExecuteStatement(sql, {}, true);
+    SetRecordsAffected(source->RecordsAffected());
+}
+
+RecordsetPtr SqliteDatabase::OpenPassThrough(const std::string& connect, const std::string& sql, const std::string& name,
+                                             int type, int options, int lockEdits, long maxRecords)
+{
+    return OdbcSource(connect)->OpenStatement(sql, name, type, options, lockEdits, {}, maxRecords);
 }
 
 std::string SqliteDatabase::PrepareOdbcLink(const catalog::TableInfo& link)

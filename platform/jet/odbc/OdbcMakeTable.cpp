@@ -7,7 +7,7 @@
 #include "platform/jet/odbc/OdbcDatabase.h"
 
 #include "platform/jet/Collation.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 namespace jet::impl {
 namespace {

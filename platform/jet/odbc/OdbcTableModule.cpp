@@ -3,7 +3,7 @@
 #include "platform/jet/Collation.h"
 #include "platform/jet/sqlite/SqliteEngine.h"
 #include "platform/jet/odbc/OdbcDatabase.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <sqlite3.h>
 

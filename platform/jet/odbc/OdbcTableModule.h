@@ -13,7 +13,7 @@
 // transactions; a pass-through query's rows are read only.
 #pragma once
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 
 #include <map>
 #include <memory>

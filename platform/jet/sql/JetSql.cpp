@@ -4,7 +4,7 @@
 #include "platform/jet/Collection.h"
 #include "platform/jet/Constants.h"
 #include "platform/jet/EngineError.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/sql/SqliteLiterals.h"
 #include "platform/system/DateTime.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/jet/sqlite/DatabasePassword.h"
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 #include "platform/jet/EngineError.h"
 
 #include <QByteArray>

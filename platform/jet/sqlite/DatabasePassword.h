@@ -8,7 +8,7 @@
 // encrypt the file (see dbEncrypt).
 #pragma once
 
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <string>
 

@@ -1,13 +1,10 @@
 #include "platform/jet/sqlite/SqliteEngine.h"
 
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 #include "platform/jet/Collation.h"
-#include "platform/jet/sql/Crosstab.h"
-#include "platform/jet/sql/DataDefinition.h"
+#include "platform/jet/sqlite/Crosstab.h"
+#include "platform/jet/sqlite/DataDefinition.h"
 #include "platform/jet/sqlite/DatabasePassword.h"
-#include "platform/jet/formats/FormatDatabase.h"
-#include "platform/jet/odbc/OdbcDatabase.h"
-#include "platform/jet/odbc/OdbcTableModule.h"
 #include "platform/jet/sqlite/SqliteRecordset.h"
 
 #include <algorithm>
@@ -507,7 +504,7 @@ std::string SqliteDatabase::LinkSchema(const std::string& file, const std::strin
 const catalog::TableInfo& SqliteDatabase::LinkedTable(const catalog::TableInfo& link)
 {
     if (IsOdbcLink(link))
-        return OdbcSource(link.Connect)->Describe(link.SourceTable);
+        return OdbcLinkedTable(link);
     const std::string schema = LinkSchema(LinkFile(link.Connect), ParseConnect(link.Connect).Value("PWD"),
                                           (link.Attributes & dbAttachExclusive) != 0);
     if (schema == "main") {
@@ -548,10 +545,10 @@ const catalog::TableInfo* SqliteDatabase::OriginTable(const std::string& schema,
     if (schema == "main")
         return Catalog().FindTable(table);
     if (schema == "temp") {
-        const OdbcTableSource* odbc = OdbcTables ? OdbcTables->Find(table) : nullptr;
+        const catalog::TableInfo* odbc = OdbcVirtualTable(table);
         if (odbc)
-            localName = odbc->Shape.Name;
-        return odbc ? &odbc->Shape : nullptr;
+            localName = odbc->Name;
+        return odbc;
     }
     if (schema.empty())
         return nullptr;
@@ -1080,7 +1077,7 @@ void SqliteDatabase::NoteWrite()
     SaveFormats();
 }
 
-void SqliteDatabase::AttachFormat(std::shared_ptr<FormatStore> store)
+void SqliteDatabase::AttachFormat(std::shared_ptr<FormatFiles> store)
 {
     Format = std::move(store);
     FilePath = Format->Path();
@@ -1093,10 +1090,10 @@ std::string SqliteDatabase::LinkFile(const std::string& connect)
     const ConnectInfo info = ParseConnect(connect);
     if (info.Type.empty())
         return info.Value("DATABASE");
-    std::shared_ptr<FormatStore>& store = FormatLinks[NormalizedLinkConnect(connect)];
+    std::shared_ptr<FormatFiles>& store = FormatLinks[NormalizedLinkConnect(connect)];
     if (!store) {
         try {
-            store = FormatStore::Shared(info.Type, info.Value("DATABASE"));
+            store = Openers().SharedFormatFiles(info.Type, info.Value("DATABASE"));
         } catch (...) {
             FormatLinks.erase(NormalizedLinkConnect(connect));
             throw;

@@ -3,10 +3,8 @@
 // is appended; from then on it stands for the stored object (found by its id,
 // so a rename does not lose it) and every change goes to the file at once.
 #include "platform/jet/sqlite/SqliteEngine.h"
-#include "platform/jet/formats/FormatDatabase.h"
 
 #include "platform/jet/Collation.h"
-#include "platform/jet/odbc/OdbcDatabase.h"
 
 #include <algorithm>
 
@@ -931,10 +929,7 @@ public:
             if (const std::string connect = ConnectText(); !connect.empty()) {
                 if (ReturnsRecords())
                     Raise(errCannotExecuteSelect, "Cannot execute a select query.", "DAO.QueryDef");
-                const std::shared_ptr<SqliteDatabase> database = Database();
-                const std::shared_ptr<OdbcDatabase> source = database->OdbcSource(connect);
-                source->ExecuteStatement(Text(), {}, true);
-                database->SetRecordsAffected(source->RecordsAffected());
+                Database()->ExecutePassThrough(connect, Text());
                 return;
             }
             if ((options & (dbSQLPassThrough | dbRunAsync | dbExecDirect)) != 0)
@@ -952,9 +947,8 @@ public:
                           "DAO.QueryDef");
                 // A pass-through query gives a snapshot of the source's rows.
                 const int given = type == dbOpenForwardOnly ? dbOpenForwardOnly : dbOpenSnapshot;
-                return Database()->OdbcSource(connect)->OpenStatement(
-                    Text(), NameValue.empty() ? Text() : NameValue, given, options | dbSQLPassThrough, lockEdits,
-                    {}, Max);
+                return Database()->OpenPassThrough(connect, Text(), NameValue.empty() ? Text() : NameValue, given,
+                                                   options | dbSQLPassThrough, lockEdits, Max);
             }
             SyncParameters();
             return Database()->OpenRecordsetOn(Text(), NameValue.empty() ? Text() : NameValue, type, options, lockEdits,

@@ -1,10 +1,8 @@
 #include "platform/jet/sqlite/SqliteEngine.h"
 
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/sqlite/DatabasePassword.h"
-#include "platform/jet/formats/FormatDatabase.h"
-#include "platform/jet/odbc/OdbcApi.h"
 #include "platform/system/AtomicFile.h"
 #include "platform/system/DateTime.h"
 
@@ -12,10 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
-#include <mutex>
-#include <new>
 
 namespace jet::impl {
 namespace {
@@ -24,18 +19,6 @@ namespace fs = std::filesystem;
 using platform::FreshNameBeside;
 using platform::SyncPath;
 
-class ErrorRecord : public Error {
-public:
-    explicit ErrorRecord(const EngineError& error) : Copy(error) {}
-    int Number() const override { return Copy.Number(); }
-    std::string Source() const override { return Copy.Source(); }
-    std::string Description() const override { return Copy.Description(); }
-    std::string HelpFile() const override { return Copy.HelpFile(); }
-    int HelpContext() const override { return Copy.HelpContext(); }
-
-private:
-    EngineError Copy;
-};
 
 
 std::string Trimmed(const std::string& text)
@@ -122,63 +105,6 @@ std::string ExistingDatabaseFile(const std::string& name)
 }
 
 } // namespace
-
-// ------------------------------------------------------------------ errors
-
-void ErrorState::Record(const EngineError& error)
-{
-    Errors.clear();
-    // An ODBC failure lists the driver's messages first, then the engine's
-    // own error, as the old engine did.
-    if (const auto* odbcError = dynamic_cast<const odbc::OdbcError*>(&error))
-        for (const odbc::Diagnostic& record : odbcError->Diagnostics())
-            Errors.push_back(std::make_shared<ErrorRecord>(
-                EngineError(record.Native != 0 ? static_cast<int>(record.Native) : error.Number(),
-                            record.Message + " (" + record.State + ")", "ODBC.Database")));
-    Errors.push_back(std::make_shared<ErrorRecord>(error));
-}
-
-EngineError ForeignError(const std::exception& error)
-{
-    if (const auto* failure = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        const std::string path = failure->path1().string();
-        switch (failure->code().value()) {
-        case ENAMETOOLONG:
-        case EINVAL:
-        case EILSEQ:
-            return EngineError(3055, "Not a valid file name. ('" + path + "')");
-        case ENOENT:
-        case ENOTDIR:
-            return EngineError(3044, "'" + path + "' is not a valid path. Make sure that the path name is spelled "
-                                     "correctly and that you are connected to the server on which the file resides.");
-        case ENOSPC:
-        case EDQUOT:
-            return EngineError(errDiskFull, "Not enough space on disk. ('" + path + "')");
-        default:
-            return EngineError(3051, "The database engine cannot open the file '" + path + "'. "
-                                         + failure->code().message() + ".");
-        }
-    }
-    if (dynamic_cast<const std::bad_alloc*>(&error))
-        return EngineError(7, "Out of memory.");
-    return EngineError(3000, std::string("Reserved error (") + error.what() + "); there is no message for this error.");
-}
-
-void Raise(int number, const std::string& description, const std::string& source)
-{
-    throw EngineError(number, description, source);
-}
-
-void RaiseClosed()
-{
-    Raise(errObjectClosed, "Object invalid or no longer set.");
-}
-
-void RaiseNotSupported(const std::string& what)
-{
-    Raise(errNotSupported, "Operation is not supported for this type of object. " + what
-                               + " are not supported by this engine.");
-}
 
 // ----------------------------------------------------------- connect texts
 
@@ -274,6 +200,8 @@ SqliteEngine::SqliteEngine(std::string version)
         };
     });
 }
+
+SqliteEngine::~SqliteEngine() = default;
 
 Collection<Workspace>& SqliteEngine::Workspaces()
 {
@@ -590,13 +518,13 @@ DatabasePtr SqliteWorkspace::OpenDatabase(const std::string& name, bool exclusiv
         CheckOpen();
         const ConnectInfo info = ParseConnect(connect);
         if (SameName(info.Type, "ODBC") || WorkspaceType == dbUseODBC)
-            return Join(OpenOdbcSource(State, shared_from_this(), name, readOnly, connect, CursorDriver));
+            return Join(Openers().OpenOdbcSource(State, shared_from_this(), name, readOnly, connect, CursorDriver));
         if (!info.Type.empty() && !IsOpenableFormat(info.Type))
             RaiseNotSupported("Files of the format '" + info.Type + "'");
         if (info.Type.empty())
             return Join(SqliteDatabase::Open(State, shared_from_this(), name, exclusive, readOnly, connect));
         // The working copy is the process's own; only the files matter to others.
-        auto store = FormatStore::Shared(info.Type, name);
+        auto store = Openers().SharedFormatFiles(info.Type, name);
         auto database = SqliteDatabase::Open(State, shared_from_this(), store->DatabaseFile(), false, readOnly, connect);
         database->AttachFormat(store);
         return Join(database);
@@ -608,7 +536,7 @@ DatabasePtr SqliteWorkspace::OpenConnection(const std::string& name, int /*optio
 {
     return Guarded([&]() -> DatabasePtr {
         CheckOpen();
-        return Join(OpenOdbcSource(State, shared_from_this(), name, readOnly, connect, CursorDriver));
+        return Join(Openers().OpenOdbcSource(State, shared_from_this(), name, readOnly, connect, CursorDriver));
     });
 }
 
@@ -677,97 +605,3 @@ void SqliteWorkspace::RemoveDatabase(const WorkspaceDatabase* database)
 }
 
 } // namespace jet::impl
-
-// ---------------------------------------------------------- engine classes
-
-namespace jet {
-namespace {
-
-// "DAO.DBEngine.36" -> shared, "3.6"; "DAO.PrivateDBEngine" -> private, "".
-struct ProgId {
-    bool Valid = false;
-    bool Private = false;
-    std::string Version;
-};
-
-ProgId ParseProgId(std::string_view text)
-{
-    std::string upper;
-    for (char c : text)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    ProgId id;
-    for (const auto& [name, isPrivate] : {std::pair<std::string, bool>{"DAO.DBENGINE", false},
-                                         std::pair<std::string, bool>{"DAO.PRIVATEDBENGINE", true}}) {
-        if (upper.rfind(name, 0) != 0)
-            continue;
-        const std::string rest = upper.substr(name.size());
-        if (rest == ".35" || rest == ".36") {
-            id = {true, isPrivate, rest == ".35" ? "3.5" : "3.6"};
-        } else if (rest.empty() && isPrivate) {
-            id = {true, true, ""};
-        }
-    }
-    return id;
-}
-
-class StandardEngineClasses : public EngineClasses {
-public:
-    explicit StandardEngineClasses(std::vector<std::string> versions) : Versions(std::move(versions)) {}
-
-    bool IsRegistered(std::string_view progId) const override { return !VersionFor(progId).empty(); }
-
-    DBEnginePtr Create(std::string_view progId) override
-    {
-        const std::string version = VersionFor(progId);
-        if (version.empty())
-            throw EngineError(errClassNotRegistered, "Invalid class string: '" + std::string(progId) + "'.",
-                              "DAO.DBEngine");
-        if (ParseProgId(progId).Private)
-            return std::make_shared<impl::SqliteEngine>(version);
-        std::lock_guard<std::mutex> lock(SharedMutex);
-        DBEnginePtr& shared = Shared[version];
-        if (!shared)
-            shared = std::make_shared<impl::SqliteEngine>(version);
-        return shared;
-    }
-
-private:
-    std::string VersionFor(std::string_view progId) const
-    {
-        const ProgId id = ParseProgId(progId);
-        if (!id.Valid || Versions.empty())
-            return "";
-        if (id.Version.empty())
-            return *std::max_element(Versions.begin(), Versions.end());
-        return std::find(Versions.begin(), Versions.end(), id.Version) != Versions.end() ? id.Version : "";
-    }
-
-    std::vector<std::string> Versions;
-    std::mutex SharedMutex;
-    std::map<std::string, DBEnginePtr> Shared;
-};
-
-std::shared_ptr<EngineClasses>& Installed()
-{
-    static std::shared_ptr<EngineClasses> classes = MakeEngineClasses();
-    return classes;
-}
-
-} // namespace
-
-std::shared_ptr<EngineClasses> MakeEngineClasses(std::vector<std::string> versions)
-{
-    return std::make_shared<StandardEngineClasses>(std::move(versions));
-}
-
-EngineClasses& InstalledEngineClasses()
-{
-    return *Installed();
-}
-
-void InstallEngineClasses(std::shared_ptr<EngineClasses> classes)
-{
-    Installed() = classes ? std::move(classes) : MakeEngineClasses();
-}
-
-} // namespace jet

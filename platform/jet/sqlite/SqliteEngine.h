@@ -1,16 +1,13 @@
 // platform/jet/sqlite: the SQLite backend, the engine's own. It holds the
 // classes behind the interfaces of platform/jet (engine, workspaces,
 // databases, recordsets, table, query and relation definitions) over
-// database files of SQLite; the catalog that keeps in those files what
-// SQLite does not know (Catalog.h); the connection with the engine's
-// collations and SQL functions (SqliteConnection.h); the VFS that encrypts
-// files (CipherVfs.h), database passwords and lock files. It also holds the
-// engine core both backends build on: the engine objects and workspace
-// databases declared here, the cursor that every recordset moves on
-// (RecordsetCursor.h) and the database base that keeps a backend's
-// transactions and open recordsets (BackendDatabase.cpp). The ODBC backend
-// derives from these, and the file formats are served from a database file
-// of this backend.
+// database files of SQLite, the statements of the engine's SQL they run
+// (data definition, crosstabs), database passwords and lock files. It builds
+// on the engine core (core/: the engine objects, the database base, the
+// cursor, the catalog and the connection); ODBC sources and the folders of
+// installable formats it reaches through what it declares here
+// (SourceOpeners, FormatFiles, the ODBC members of SqliteDatabase), which the
+// rooms above it provide.
 //
 // The engine's objects over SQLite: the classes behind the interfaces of
 // Jet.h. Internal to the engine; the components use the interfaces only.
@@ -23,205 +20,103 @@
 // nothing keeps itself alive.
 #pragma once
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/BackendDatabase.h"
+#include "platform/jet/core/Catalog.h"
+#include "platform/jet/core/SqliteConnection.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/sql/JetSql.h"
 #include "platform/jet/sqlite/LockFile.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
 
 #include <map>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace jet::impl {
 
-// The errors of the last failing call of an engine, shared by every object
-// under that engine.
-struct ErrorState {
-    std::vector<ErrorPtr> Errors;
-    void Record(const EngineError& error);
-};
-
-// The engine's error for a failure from outside the engine: a file system
-// call that failed (a path too long, a folder that is not there, no room)
-// gets the number of that kind of failure, anything else 3000.
-EngineError ForeignError(const std::exception& error);
-
-// Runs a member's body; an EngineError (or a variant conversion failure,
-// which becomes 3421, or another failure, see ForeignError) is kept in the
-// engine's Errors and raised on: no error of another kind leaves the engine.
-class EngineObject {
-public:
-    explicit EngineObject(std::shared_ptr<ErrorState> state) : State(std::move(state)) {}
-
-    template <class F>
-    decltype(auto) Guarded(F&& body) const
-    {
-        try {
-            return body();
-        } catch (const EngineError& error) {
-            State->Record(error);
-            throw;
-        } catch (const EVariantError& error) {
-            const EngineError converted(errTypeConversion, std::string("Data type conversion error. (")
-                                                               + error.what() + ")");
-            State->Record(converted);
-            throw converted;
-        } catch (const std::exception& error) {
-            const EngineError converted = ForeignError(error);
-            State->Record(converted);
-            throw converted;
-        }
-    }
-
-    const std::shared_ptr<ErrorState>& Errors() const { return State; }
-
-protected:
-    std::shared_ptr<ErrorState> State;
-};
-
-[[noreturn]] void Raise(int number, const std::string& description, const std::string& source = "DAO.DBEngine");
-[[noreturn]] void RaiseClosed();
-[[noreturn]] void RaiseNotSupported(const std::string& what);
-
-// A collection over a vector of objects kept by its owner.
-template <class T>
-class ListCollection : public Collection<T> {
-public:
-    std::vector<std::shared_ptr<T>> Items;
-
-    int Count() const override { return static_cast<int>(Items.size()); }
-    std::shared_ptr<T> Item(int index) const override
-    {
-        if (index < 0 || index >= Count())
-            Raise(errItemNotFound, "Item not found in this collection.");
-        return Items[static_cast<std::size_t>(index)];
-    }
-    using Collection<T>::Item;
-};
-
-// A read-only property with a fixed value.
-class ValueProperty : public Property {
-public:
-    ValueProperty(std::string name, int type, Variant value)
-        : PropertyName(std::move(name)), PropertyType(type), PropertyValue(std::move(value))
-    {
-    }
-    std::string Name() const override { return PropertyName; }
-    int Type() const override { return PropertyType; }
-    Variant Value() const override { return PropertyValue; }
-    void SetValue(const Variant&) override { Raise(errInvalidOperation, "Invalid operation."); }
-
-private:
-    std::string PropertyName;
-    int PropertyType;
-    Variant PropertyValue;
-};
-
-// A collection whose items are computed when asked for (properties, the
-// recordsets still open).
-template <class T>
-class ComputedCollection : public Collection<T> {
-public:
-    using Source = std::function<std::vector<std::shared_ptr<T>>()>;
-    explicit ComputedCollection(Source source) : Compute(std::move(source)) {}
-    int Count() const override { return static_cast<int>(Compute().size()); }
-    std::shared_ptr<T> Item(int index) const override
-    {
-        const std::vector<std::shared_ptr<T>> items = Compute();
-        if (index < 0 || index >= static_cast<int>(items.size()))
-            Raise(errItemNotFound, "Item not found in this collection.");
-        return items[static_cast<std::size_t>(index)];
-    }
-    using Collection<T>::Item;
-
-private:
-    Source Compute;
-};
-using ComputedProperties = ComputedCollection<Property>;
-
 class SqliteWorkspace;
 class SqliteDatabase;
-class FormatStore;
+class FormatFiles;
 class SqliteRecordset;
 class OdbcDatabase;
 class OdbcTableModule;
 class RecordsetCursor;
 
-// A database open in a workspace, a file of ours or an ODBC source: what the
-// workspace's transactions and the engine's Idle ask of it.
-class WorkspaceDatabase : public Database {
-public:
-    virtual bool IsClosed() const = 0;
-    // Transaction levels of the workspace, applied to this database.
-    virtual void BeginLevel(int level) = 0;
-    virtual void CommitLevel(int level) = 0;
-    virtual void RollbackLevel(int level) = 0;
-    // Forgets cached rows that may have changed meanwhile.
-    virtual void RefreshCache() = 0;
-
-    // The workspace's transaction calls (Workspace::BeginTrans and so on).
-    void BeginTrans() override { TransactionWorkspace().BeginTrans(); }
-    void CommitTrans(int options) override { TransactionWorkspace().CommitTrans(options); }
-    void Rollback() override { TransactionWorkspace().Rollback(); }
-
-protected:
-    // The workspace the database is open in; 3420 when the database is
-    // closed or belongs to no workspace (one the engine opened for itself).
-    virtual jet::Workspace& TransactionWorkspace() = 0;
-};
-
-extern const std::string DatabaseSource;
-// 3078: no table or query of that name.
-[[noreturn]] void TableNotFound(const std::string& name);
 // A make-table statement whose target is a file of an installable format:
 // the format's writer writes the rows (opened when the target has been
 // checked) and the answer is how many it wrote. Nothing when the target is
 // a table of a database.
 std::optional<long> ExportToFormat(const sql::Translation& translation, const std::function<RecordsetPtr()>& openRows);
 
-// What the databases of both backends share (BackendDatabase.cpp): the
-// workspace a database is open in and the levels of its transactions it
-// joined, the recordsets open on it, which it detaches when it closes, and
-// its collections, which each backend makes.
-class BackendDatabase : public WorkspaceDatabase, public EngineObject {
+// The folder or workbook of an installable format that a database file of
+// ours serves (formats/FormatDatabase.h): the file holds its tables while the
+// program works on them, and the folder's files take what changed.
+class FormatFiles {
 public:
-    Collection<TableDef>& TableDefs() override { return *TableDefList; }
-    Collection<QueryDef>& QueryDefs() override { return *QueryDefList; }
-    Collection<Recordset>& Recordsets() override { return *RecordsetList; }
-    void CheckOpen() const
-    {
-        if (IsClosed())
-            RaiseClosed();
-    }
-    void AddRecordset(const std::shared_ptr<RecordsetCursor>& recordset);
-    void RemoveRecordset(const RecordsetCursor* recordset);
-
-protected:
-    BackendDatabase(std::shared_ptr<ErrorState> state, std::shared_ptr<SqliteWorkspace> workspace);
-    jet::Workspace& TransactionWorkspace() override;
-    // The start of Close: the joined transaction levels rolled back, the
-    // workspace left, the recordsets detached.
-    void LeaveWorkspace();
-    void DetachRecordsets();
-
-    std::shared_ptr<SqliteWorkspace> Workspace;  // null for files the engine opens for itself
-    int JoinedLevels = 0;
-    std::vector<std::weak_ptr<RecordsetCursor>> OpenRecordsets;
-    std::unique_ptr<Collection<TableDef>> TableDefList;
-    std::unique_ptr<Collection<QueryDef>> QueryDefList;
-    std::unique_ptr<Collection<Recordset>> RecordsetList;
+    virtual ~FormatFiles() = default;
+    // The folder, or the workbook file.
+    virtual const std::string& Path() const = 0;
+    // The database file of ours holding the tables.
+    virtual const std::string& DatabaseFile() const = 0;
+    // What the update hook of a connection (`client`) reports: a changed
+    // row of a table of the database file; an empty name for rows of any
+    // table.
+    virtual void NoteChange(const void* client, std::string_view table) = 0;
+    // Writes what `client` changed to the files (when its changes are
+    // committed).
+    virtual void Save(const std::shared_ptr<ErrorState>& state, const void* client) = 0;
+    // Forgets what a connection that goes away had noted.
+    virtual void Forget(const void* client) = 0;
 };
+
+// What the files and workspaces of this backend open in the rooms above it:
+// ODBC sources (odbc/) and the folders and workbooks of installable formats
+// (formats/). Those rooms provide the functions; the engine's entry
+// (entry/EngineEntry.cpp) puts them together.
+struct SourceOpeners {
+    // An ODBC source opened for a workspace, or for a database of ours that
+    // reaches it through links and pass-through queries (workspace null).
+    // `cursorDriver` is the workspace's DefaultCursorDriver.
+    std::shared_ptr<WorkspaceDatabase> (*OpenOdbcSource)(std::shared_ptr<ErrorState> state,
+                                                         std::shared_ptr<SqliteWorkspace> workspace,
+                                                         const std::string& name, bool readOnly,
+                                                         const std::string& connect, int cursorDriver);
+    // The process's working copy of a folder or workbook of an installable
+    // format (one per folder).
+    std::shared_ptr<FormatFiles> (*SharedFormatFiles)(const std::string& formatName, const std::string& path);
+    // Whether the process has a working copy of the workbook: it writes the
+    // workbook whole, so a sheet an export added beside it would be lost.
+    bool (*HasWorkbookCopy)(const std::string& path);
+};
+const SourceOpeners& Openers();
+
+// True when `type` (any letter case) names an installable format the engine
+// opens as a database (OpenableFormats).
+bool IsOpenableFormat(std::string_view type);
+// The names a link's source table may be found under in a folder of an
+// installable format besides its own: a file name ("CUSTOMER.DBF",
+// "data.csv") names the table "CUSTOMER" or "data#csv".
+std::vector<std::string> FormatTableNames(const std::string& sourceTable);
+// "INSERT INTO t IN "path" [format;] ..." (or IN "" [format;DATABASE=path])
+// with its target written as the attached table it names, so that the
+// statement runs like any other: "INSERT INTO [jet.link.1].[t] ...". Other
+// statements come back as they are. 3078 when the file has no such table.
+std::string InsertIntoOtherDatabase(SqliteDatabase& database, const std::string& statement);
+// The connect text of a link as it is stored: the type kept, DATABASE made
+// absolute, PWD kept for a file of ours that needs it. Raises 3251 for a
+// type the engine does not open.
+std::string NormalizedLinkConnect(const std::string& connect);
 
 // ------------------------------------------------------------------ engine
 
 class SqliteEngine : public DBEngine, public EngineObject, public std::enable_shared_from_this<SqliteEngine> {
 public:
     explicit SqliteEngine(std::string version);
+    ~SqliteEngine() override;
 
     std::string Version() const override { return EngineVersion; }
     std::string SystemDB() const override { return SystemDatabase; }
@@ -265,7 +160,7 @@ private:
 
 // --------------------------------------------------------------- workspace
 
-class SqliteWorkspace : public Workspace, public EngineObject, public std::enable_shared_from_this<SqliteWorkspace> {
+class SqliteWorkspace : public EngineWorkspace, public EngineObject, public std::enable_shared_from_this<SqliteWorkspace> {
 public:
     // `type`: dbUseJet, or dbUseODBC for an ODBC direct workspace, which
     // opens ODBC sources only and has a cursor driver.
@@ -291,7 +186,7 @@ public:
     Collection<Property>& Properties() override { return *PropertyList; }
 
     int TransactionLevel() const { return Level; }
-    void RemoveDatabase(const WorkspaceDatabase* database);
+    void RemoveDatabase(const WorkspaceDatabase* database) override;
     // The databases open in the workspace.
     std::vector<std::shared_ptr<WorkspaceDatabase>> OpenDatabases() const;
     bool IsClosed() const { return Closed; }
@@ -435,7 +330,17 @@ public:
     // while the file is open; it joins the open transaction levels.
     std::shared_ptr<OdbcDatabase> OdbcSource(const std::string& connect);
     // Each open source once (a source may be known by two connect texts).
-    std::vector<std::shared_ptr<OdbcDatabase>> OpenOdbcSources() const;
+    std::vector<std::shared_ptr<WorkspaceDatabase>> OpenOdbcSources() const;
+    // A linked ODBC table as its source describes it.
+    const catalog::TableInfo& OdbcLinkedTable(const catalog::TableInfo& link);
+    // The linked ODBC table or pass-through query behind a virtual table of
+    // the temp schema, or null.
+    const catalog::TableInfo* OdbcVirtualTable(const std::string& table) const;
+    // A pass-through query's statement run at its source, the rows it
+    // affected kept as RecordsAffected; or the snapshot of its rows.
+    void ExecutePassThrough(const std::string& connect, const std::string& sql);
+    RecordsetPtr OpenPassThrough(const std::string& connect, const std::string& sql, const std::string& name, int type,
+                                 int options, int lockEdits, long maxRecords);
     // The connect text a new or refreshed link to an ODBC source keeps,
     // once the source shows the linked table: without its password unless
     // the link's attributes hold dbAttachSavePWD.
@@ -464,7 +369,7 @@ public:
     void BeginLevel(int level) override;
     // An installable format's folder or workbook this database serves
     // (formats/FormatDatabase.h); its path becomes the database's Name.
-    void AttachFormat(std::shared_ptr<FormatStore> store);
+    void AttachFormat(std::shared_ptr<FormatFiles> store);
     bool ServesFormat() const { return Format != nullptr; }
     // The database file behind a link's connect text: the DATABASE file, or
     // the working file of an installable format's folder.
@@ -528,8 +433,8 @@ private:
     };
     std::map<std::pair<int, int>, CachedKeyset> KeysetCache;
     void SaveFormats();
-    std::shared_ptr<FormatStore> Format;
-    std::map<std::string, std::shared_ptr<FormatStore>> FormatLinks;  // by normalized connect text
+    std::shared_ptr<FormatFiles> Format;
+    std::map<std::string, std::shared_ptr<FormatFiles>> FormatLinks;  // by normalized connect text
     std::int64_t ChangesSeen = 0;    // the connection's total changes at the last write
     std::int64_t ChangesHooked = 0;  // rows the update hook reported since
     ListCollection<Container> NoContainers;
@@ -546,13 +451,6 @@ struct ConnectInfo {
 };
 ConnectInfo ParseConnect(const std::string& connect);
 
-
-// An ODBC source (odbc/OdbcDatabase.h) opened for a workspace, or for a database
-// of ours that reaches it through links and pass-through queries (workspace
-// null). `cursorDriver` is the workspace's DefaultCursorDriver.
-std::shared_ptr<WorkspaceDatabase> OpenOdbcSource(std::shared_ptr<ErrorState> state,
-                                                  std::shared_ptr<SqliteWorkspace> workspace, const std::string& name,
-                                                  bool readOnly, const std::string& connect, int cursorDriver);
 
 // A parameter value in the parameter's declared type (3421 when it does not
 // convert); Null and Empty stay as they are.

@@ -719,7 +719,7 @@ void SqliteRecordset::ApplyDerivations()
         order.push_back(p);
     for (const Derivation& derivation : Derivations) {
         if (!derivation.Filter.empty()) {
-            Criteria criteria(*Source->Db, Source->Fields, derivation.Filter);
+            Criteria criteria(Source->Db->Sql(), Source->Fields, derivation.Filter);
             std::vector<std::size_t> kept;
             for (std::size_t p : order)
                 if (const RowView row = TryRowAt(p); row.Found && criteria.Matches(row))
@@ -1001,100 +1001,6 @@ Variant SqliteRecordset::NewValue(const FieldInfo& field) const
         // A default the file cannot compute stays Null here; the insert applies it.
     }
     return Variant::Null();
-}
-
-Variant ConvertForField(const FieldInfo& field, const Variant& value)
-{
-    if (value.IsClear())
-        return Variant::Null();
-    try {
-        switch (field.Type) {
-        case dbBoolean: return Variant(value.AsBoolean());
-        case dbByte:
-        case dbInteger:
-        case dbLong:
-        case dbBigInt: {
-            const std::int64_t number = value.AsInt64();
-            const bool fits = field.Type == dbByte  ? number >= 0 && number <= 255
-                : field.Type == dbInteger           ? number >= -32768 && number <= 32767
-                : field.Type == dbLong              ? number >= INT32_MIN && number <= INT32_MAX
-                                                    : true;
-            if (!fits)
-                Raise(3349, "Numeric field overflow.", "DAO.Field");
-            if (field.Type == dbByte)
-                return Variant::Byte(static_cast<std::uint8_t>(number));
-            if (field.Type == dbInteger)
-                return Variant::Smallint(static_cast<std::int16_t>(number));
-            if (field.Type == dbLong)
-                return Variant(static_cast<int>(number));
-            return Variant(number);
-        }
-        case dbCurrency: return Variant::CurrencyScaled(value.AsCurrencyScaled());
-        case dbSingle: {
-            // Up to half a step beyond the largest Single rounds to it (its
-            // text, 3.402823E+38, reads back so); further is an overflow.
-            constexpr double largest = std::numeric_limits<float>::max();
-            const double number = value.AsDouble();
-            if (std::isfinite(number) && std::fabs(number) > largest) {
-                if (std::fabs(number) >= largest + std::ldexp(1.0, 103))
-                    Raise(3349, "Numeric field overflow.", "DAO.Field");
-                return Variant::Single(static_cast<float>(std::copysign(largest, number)));
-            }
-            return Variant::Single(static_cast<float>(number));
-        }
-        case dbDate:
-        case dbTime:
-        case dbTimeStamp: {
-            const double date = value.AsDate();
-            if (!platform::IsValidDateTime(date))
-                Raise(errTypeConversion, "Data type conversion error.", "DAO.Field");
-            return Variant::Date(date);
-        }
-        case dbText:
-        case dbChar:
-        case dbMemo: {
-            std::string text = value.IsArray() ? value.AsBytes() : value.AsString();
-            if (field.Type != dbMemo && field.Size > 0) {
-                std::size_t characters = 0;
-                for (char c : text)
-                    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-                        ++characters;
-                if (characters > static_cast<std::size_t>(field.Size))
-                    Raise(errFieldTooSmall,
-                          "The field is too small to accept the amount of data you attempted to add. Try inserting "
-                          "or pasting less data.",
-                          "DAO.Field");
-            }
-            return Variant(std::move(text));
-        }
-        case dbBinary:
-        case dbVarBinary:
-        case dbLongBinary: {
-            const std::string bytes = value.AsBytes();
-            if (field.Type != dbLongBinary && field.Size > 0 && bytes.size() > static_cast<std::size_t>(field.Size))
-                Raise(errFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
-                      "DAO.Field");
-            return Variant::Bytes(bytes);
-        }
-        case dbGUID: {
-            if (value.IsArray()) {
-                const std::string bytes = value.AsBytes();
-                if (bytes.size() == 16)
-                    return Variant("{guid " + sql::GuidText(bytes) + "}");
-            } else {
-                std::string text = value.AsString();
-                if (text.rfind("{guid ", 0) == 0 && text.size() > 7)
-                    text = text.substr(6, text.size() - 7);
-                if (sql::GuidBytes(text))
-                    return Variant("{guid " + sql::GuidText(*sql::GuidBytes(text)) + "}");
-            }
-            Raise(errTypeConversion, "Data type conversion error.", "DAO.Field");
-        }
-        default: return Variant(value.AsDouble());
-        }
-    } catch (const EVariantError&) {
-        Raise(errTypeConversion, "Data type conversion error.", "DAO.Field");
-    }
 }
 
 const Variant* SqliteRecordset::WindowRow() const

@@ -12,22 +12,15 @@
 // each row's values, so they mean what they mean in a WHERE clause.
 #pragma once
 
-#include "platform/jet/sqlite/RecordsetCursor.h"
+#include "platform/jet/core/Criteria.h"
+#include "platform/jet/core/RecordsetCursor.h"
+#include "platform/jet/sqlite/SqliteEngine.h"
 
 #include <functional>
 #include <map>
 #include <optional>
 
 namespace jet::impl {
-
-// The values of one row, where a recordset keeps them.
-struct RowView {
-    const Variant* Data = nullptr;
-    std::size_t Size = 0;
-    bool Found = false;  // false: the row is gone from the file
-    const Variant& operator[](std::size_t i) const { return Data[i]; }
-    std::vector<Variant> Copy() const { return std::vector<Variant>(Data, Data + Size); }
-};
 
 // What the rows come from: shared by a recordset, its clones and the
 // recordsets derived from it.
@@ -67,23 +60,6 @@ struct RecordSource {
     std::vector<std::string> FieldColumns;
     std::string RangeFrom;
     std::string RowIdSql = "_rowid_";
-};
-
-// A criteria text compiled to a statement over one row's values.
-class Criteria {
-public:
-    Criteria(SqliteDatabase& database, const std::vector<FieldInfo>& fields, const std::string& text);
-    // On a connection of the engine's own (any that has its functions).
-    Criteria(sqlite::Connection& connection, const std::vector<FieldInfo>& fields, const std::string& text);
-    bool Matches(RowView values);
-    const std::string& Text() const { return Source; }
-
-private:
-    std::string Source;
-    sqlite::Statement Statement;
-    std::vector<std::size_t> FieldOfParameter;
-    // A GUID field's value, held as "{guid {...}}", is compared as its bytes.
-    std::vector<bool> GuidField;
 };
 
 // A criteria text compiled to a statement over the base table of a keyed
@@ -299,10 +275,6 @@ Variant FromStorage(const FieldInfo& field, const sqlite::Statement& statement, 
 void ReadStored(const FieldInfo& field, const sqlite::Statement& statement, int column, Variant& out);
 // A field's type guessed from a value, for computed columns.
 int TypeOfValue(const Variant& value);
-// A value written to a field, in the field's type (3421 when it does not
-// convert, 3163 for a text longer than the field, 3349 for a number out of
-// its range).
-Variant ConvertForField(const FieldInfo& field, const Variant& value);
 // The order of two values for Sort: Null first, then numbers, texts
 // (without regard to case) and bytes.
 int CompareValues(const Variant& a, const Variant& b);

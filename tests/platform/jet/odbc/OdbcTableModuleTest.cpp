@@ -5,7 +5,7 @@
 
 #include "platform/jet/odbc/OdbcDatabase.h"
 #include "platform/jet/odbc/OdbcTableModule.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 // The catalog read and made: a new file's catalog tables, the catalog loaded
 // from a file, and the names, types and SQL of its definitions. The changes
 // of definitions stand in CatalogTableDefs.cpp and CatalogQueries.cpp.
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 
-#include "platform/jet/sqlite/CatalogStore.h"
+#include "platform/jet/core/CatalogStore.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/Collection.h"
 #include "platform/jet/Constants.h"

@@ -1,7 +1,7 @@
 // The changes of stored queries: their SQL, names and pass-through sources.
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 
-#include "platform/jet/sqlite/CatalogStore.h"
+#include "platform/jet/core/CatalogStore.h"
 #include "platform/jet/EngineError.h"
 #include "platform/system/DateTime.h"
 

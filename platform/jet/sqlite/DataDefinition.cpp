@@ -1,4 +1,4 @@
-#include "platform/jet/sql/DataDefinition.h"
+#include "platform/jet/sqlite/DataDefinition.h"
 
 #include "platform/jet/Collation.h"
 #include "platform/jet/sqlite/SqliteEngine.h"

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/jet/Variant.h"
+#include "platform/jet/sql/SqliteLiterals.h"
 
 #include <sqlite3.h>
 
@@ -192,13 +193,6 @@ private:
 // catalog tables, indexes, triggers and check constraints. Object names of the
 // old engine cannot hold ".", so these never meet a user's name.
 constexpr std::string_view EngineObjectPrefix = "jet.";
-
-// "name" with inner double quotes doubled.
-std::string QuoteIdentifier(std::string_view name);
-// 'text' with inner single quotes doubled.
-std::string QuoteText(std::string_view text);
-// A real number as SQL text that reads back the same double.
-std::string RealLiteral(double value);
 
 // Matches a value against a pattern with the old wildcards: * any run of
 // characters, ? one character, # one digit, [abc] [a-z] [!abc] one character

@@ -24,7 +24,7 @@
 // Every change runs in one savepoint: it happens whole or not at all.
 #pragma once
 
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 #include "platform/jet/Variant.h"
 
 #include <cstdint>

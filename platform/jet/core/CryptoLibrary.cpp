@@ -1,6 +1,6 @@
 // libcrypto's functions that the engine's encrypted files use, each
 // forwarding to the library's own once the library is loaded.
-#include "platform/jet/sqlite/CryptoLibrary.h"
+#include "platform/jet/core/CryptoLibrary.h"
 
 #include "platform/system/LazyLibrary.h"
 

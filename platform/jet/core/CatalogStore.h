@@ -1,10 +1,10 @@
-// What the units of the catalog (sqlite/Catalog.cpp, CatalogTableDefs.cpp,
+// What the units of the catalog (core/Catalog.cpp, CatalogTableDefs.cpp,
 // CatalogQueries.cpp) share: the table of pass-through queries, reading the
 // columns a table of the file has, the savepoint every change runs in, and the
 // checks and errors of changes. Not for callers of the catalog.
 #pragma once
 
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 // The changes of table definitions: tables and links, their fields and
 // indexes, and the relations between tables.
-#include "platform/jet/sqlite/Catalog.h"
+#include "platform/jet/core/Catalog.h"
 
-#include "platform/jet/sqlite/CatalogStore.h"
+#include "platform/jet/core/CatalogStore.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/Collection.h"
 #include "platform/jet/Constants.h"

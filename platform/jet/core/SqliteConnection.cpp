@@ -1,13 +1,12 @@
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/SqliteConnection.h"
 
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 #include "platform/jet/Collation.h"
 #include "platform/jet/DecimalText.h"
 #include "platform/jet/EngineError.h"
 #include "platform/system/FloatText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -801,38 +800,6 @@ ReadTransaction::~ReadTransaction()
 }
 
 // ----------------------------------------------------------------- Helpers
-
-std::string QuoteIdentifier(std::string_view name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string QuoteText(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
-std::string RealLiteral(double value)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    std::string text = buffer;
-    if (text.find_first_of(".eEn") == std::string::npos)
-        text += ".0";
-    return text;
-}
 
 bool JetLike(std::string_view pattern, std::string_view value)
 {

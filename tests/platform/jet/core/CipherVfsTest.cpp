@@ -3,8 +3,8 @@
 // damaged or foreign file is the engine's error.
 #include "tests/platform/jet/JetFixture.h"
 
-#include "platform/jet/sqlite/CipherVfs.h"
-#include "platform/jet/sqlite/SqliteConnection.h"
+#include "platform/jet/core/CipherVfs.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <sqlite3.h>
 

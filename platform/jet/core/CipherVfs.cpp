@@ -1,6 +1,6 @@
-#include "platform/jet/sqlite/CipherVfs.h"
+#include "platform/jet/core/CipherVfs.h"
 
-#include "platform/jet/sqlite/CryptoLibrary.h"
+#include "platform/jet/core/CryptoLibrary.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,8 +1,6 @@
-// BackendDatabase, declared in sqlite/SqliteEngine.h beside WorkspaceDatabase.
-#include "platform/jet/sqlite/SqliteEngine.h"
-#include "platform/jet/sqlite/RecordsetCursor.h"
-#include "platform/jet/formats/FormatDatabase.h"
-#include "platform/jet/InstallableFormat.h"
+#include "platform/jet/core/BackendDatabase.h"
+
+#include "platform/jet/core/RecordsetCursor.h"
 
 #include <algorithm>
 
@@ -18,32 +16,7 @@ const std::string DatabaseSource = "DAO.Database";
           DatabaseSource);
 }
 
-std::optional<long> ExportToFormat(const sql::Translation& translation, const std::function<RecordsetPtr()>& openRows)
-{
-    if (!translation.HasIn)
-        return std::nullopt;
-    const std::string& format = translation.IntoFormat;
-    const std::string formatName = format.substr(0, format.find(';'));
-    if (formatName.empty() && !translation.IntoDatabase.empty())
-        return std::nullopt;
-    std::shared_ptr<InstallableFormat> writer = FindInstallableFormat(formatName);
-    if (!writer)
-        RaiseNotSupported("The installable format '" + formatName + "'");
-    // Its working copy writes a workbook the program has open whole, without
-    // a sheet an export added beside it.
-    if (FormatStore::HasWorkbookCopy(translation.IntoDatabase))
-        Raise(errFileInUse,
-              "Could not use '" + translation.IntoDatabase
-                  + "'; file already in use. (It is open as a database in this program.)",
-              DatabaseSource);
-    const ExportTarget target{translation.IntoTable, translation.IntoDatabase, formatName, format, {}};
-    const RecordsetPtr rows = openRows();
-    const long written = writer->Export(target, *rows);
-    rows->Close();
-    return written;
-}
-
-BackendDatabase::BackendDatabase(std::shared_ptr<ErrorState> state, std::shared_ptr<SqliteWorkspace> workspace)
+BackendDatabase::BackendDatabase(std::shared_ptr<ErrorState> state, std::shared_ptr<EngineWorkspace> workspace)
     : EngineObject(std::move(state)), Workspace(std::move(workspace))
 {
 }

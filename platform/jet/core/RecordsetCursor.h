@@ -13,8 +13,10 @@
 // before calling into the shared members.
 #pragma once
 
-#include "platform/jet/sqlite/SqliteEngine.h"
-#include "platform/jet/sqlite/RecordsetField.h"
+#include "platform/jet/core/BackendDatabase.h"
+#include "platform/jet/core/Catalog.h"
+#include "platform/jet/core/SqliteConnection.h"
+#include "platform/jet/core/RecordsetField.h"
 
 namespace jet::impl {
 
@@ -36,6 +38,11 @@ struct FieldInfo {
     // names.
     void TakeColumn(const catalog::ColumnDef& column, const std::string& table);
 };
+
+// A value written to a field, in the field's type (3421 when it does not
+// convert, 3163 for a text longer than the field, 3349 for a number out of
+// its range).
+Variant ConvertForField(const FieldInfo& field, const Variant& value);
 
 struct SortStep {
     std::size_t Field;

@@ -1,4 +1,4 @@
-#include "platform/jet/sql/Crosstab.h"
+#include "platform/jet/sqlite/Crosstab.h"
 
 #include "platform/jet/Collation.h"
 #include "platform/jet/sqlite/SqliteEngine.h"

@@ -8,7 +8,9 @@
 // 3219 ("Invalid operation.").
 #pragma once
 
-#include "platform/jet/sqlite/SqliteEngine.h"
+#include "platform/jet/core/BackendDatabase.h"
+#include "platform/jet/core/Catalog.h"
+#include "platform/jet/core/SqliteConnection.h"
 
 #include <memory>
 #include <vector>
