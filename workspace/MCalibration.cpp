@@ -1,10 +1,10 @@
 #include "workspace/MCalibration.h"
 
 #include "platform/system/FloatText.h"
+#include "platform/system/TextEncoding.h"
 #include "settings/MParam.h"
 #include "shapes/MTool.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -23,10 +23,7 @@ bool IsUsableValuePerPixel(double value)
 
 int StorableRulerNameLength(MParam& param, const std::string& name)
 {
-    const std::string kept = param.StorableRulerName(name);
-    return static_cast<int>(std::count_if(kept.begin(), kept.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; // not a continuation byte
-    }));
+    return static_cast<int>(platform::CountUtf8Characters(param.StorableRulerName(name)));
 }
 
 int StoreCalibration(MParam& param, const MCalibrationEntry& entry)

@@ -213,4 +213,10 @@ std::string CutUtf8Characters(std::string_view text, std::size_t maxCharacters)
     return std::string(text.substr(0, end));
 }
 
+std::size_t CountUtf8Characters(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return !IsContinuation(static_cast<unsigned char>(byte)); }));
+}
+
 } // namespace platform

@@ -69,4 +69,7 @@ std::string PadToColumns(std::string_view text, int columns);
 // characters (a malformed byte counts as one).
 std::string CutUtf8Characters(std::string_view text, std::size_t maxCharacters);
 
+// The characters of the UTF-8 `text`, counted as CutUtf8Characters counts them.
+std::size_t CountUtf8Characters(std::string_view text);
+
 } // namespace platform

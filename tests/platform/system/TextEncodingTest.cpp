@@ -122,4 +122,12 @@ TEST(TextEncoding, CutToCharactersKeepsWholeCharacters)
     EXPECT_EQ(platform::CutUtf8Characters("中", 0), "");
 }
 
+TEST(TextEncoding, CountsCharactersAsTheCutDoes)
+{
+    EXPECT_EQ(platform::CountUtf8Characters(""), 0u);
+    EXPECT_EQ(platform::CountUtf8Characters("a中文x"), 4u);
+    const std::string name = "显微镜物镜10x";
+    EXPECT_EQ(platform::CutUtf8Characters(name, platform::CountUtf8Characters(name)), name);
+}
+
 } // namespace
