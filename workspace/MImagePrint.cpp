@@ -162,7 +162,6 @@ void TFormImagePrint::ShowAttributes(std::vector<std::string> lines)
 {
     AttrShown = true;
     AttrLines = std::move(lines);
-    WrapAttributes();
 }
 
 void TFormImagePrint::HideAttributes()

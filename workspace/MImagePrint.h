@@ -55,7 +55,8 @@ public:
     // Shows the information block with these texts.
     void ShowInfo(const TInfo& info);
     void HideInfo();
-    // Shows the attribute block with one line of the summary each.
+    // Shows the attribute block with one line of the summary each; LayOut
+    // breaks them to the page's width.
     void ShowAttributes(std::vector<std::string> lines);
     void HideAttributes();
 
