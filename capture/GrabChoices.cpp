@@ -59,17 +59,19 @@ bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std
     return true;
 }
 
-bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused)
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, TSize frameSize,
+                           QComboBox& formatCombo, std::map<std::string, int>& formats, std::string& refused)
 {
     if (grabber.IsPreviewing() || combo.currentIndex() <= 0)
         return false;
-    const QString first = combo.itemText(0);
-    if (grabber.SetDevice(first) < 0 || grabber.StartPreview() < 0)
+    const std::string remembered = deviceName;
+    {
+        const QSignalBlocker blocker(combo);
+        combo.setCurrentIndex(0);
+    }
+    if (TakePickedDevice(grabber, combo, deviceName, frameSize, true, formatCombo, formats) != DEVICE_TAKEN)
         return false;
-    refused = deviceName;
-    deviceName = first.toStdString();
-    const QSignalBlocker blocker(combo);
-    combo.setCurrentIndex(0);
+    refused = remembered;
     return true;
 }
 

@@ -36,8 +36,10 @@ bool ReadDevices(TVideoSampleGrab& grabber, MParam& param, QComboBox& combo, std
 // When the preview of a remembered device will not start (another program
 // streams from it), the first device takes its place if it previews: it
 // becomes `deviceName`, selected in `combo`, and `refused` names the one it
-// replaced. False when nothing changes.
-bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, std::string& refused);
+// replaced. False when nothing changes: when the first will not preview
+// either, the remembered device stays the control's, at `frameSize`.
+bool FallBackToFirstDevice(TVideoSampleGrab& grabber, QComboBox& combo, std::string& deviceName, TSize frameSize,
+                           QComboBox& formatCombo, std::map<std::string, int>& formats, std::string& refused);
 
 // The remembered frame size (option 302), when there is one, becomes
 // `frameSize` and the control's size.

@@ -204,7 +204,8 @@ void TFormGrab::FormShow()
     EditHeight->setText(QString::number(option));
 
     SetState(GRAB_STATE_PREVIEW);
-    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, *ComboBoxFormats,
+                                        Formats, refused))
         SetState(GRAB_STATE_PREVIEW);
     if (!refused.empty()) {
         // The next start opens the device that works.

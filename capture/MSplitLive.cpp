@@ -78,7 +78,8 @@ void TFormSplitLive::FormShow()
     }
     capture::ApplySavedFrameSize(*Grabber, *Param, FrameSize);
     SetState(SPLIT_LIVE_STATE_PREVIEW);
-    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, refused))
+    if (capture::FallBackToFirstDevice(*Grabber, *ComboBoxDevices, DeviceName, FrameSize, *ComboBoxFormats,
+                                        Formats, refused))
         SetState(SPLIT_LIVE_STATE_PREVIEW);
     BuildFormatList(true);
     Initialized = true;

@@ -216,6 +216,23 @@ TEST_P(RefusedDeviceTest, ARememberedDeviceThatCannotBeOpenedGivesWayToTheFirst)
 
 INSTANTIATE_TEST_SUITE_P(UnavailableOrBusy, RefusedDeviceTest, ::testing::Bool());
 
+// Another program streams from both devices: the first cannot take the
+// remembered one's place, and the window must not name one device while the
+// control holds the other.
+TEST_F(CaptureTest, WhenNoDeviceWillPreviewTheRememberedOneStaysInUse)
+{
+    Setup.Devices[0].Busy = true;
+    Setup.Devices[1].Busy = true;
+    Start({{OPT_GRAB_DEVICE, "Synthetic Microscope"}, {OPT_GRAB_FORMAT, "3000400"}});
+    TFormGrab& form = ShowGrab();
+    EXPECT_EQ(form.ComboBoxDevices->currentText(), "Synthetic Microscope");
+    EXPECT_EQ(form.DeviceName, "Synthetic Microscope");
+    EXPECT_EQ(Video().Device()->Name, "Synthetic Microscope") << "the control holds the device the window names";
+    ASSERT_FALSE(Log->empty());
+    EXPECT_EQ(Log->back(), "StartStreaming 400x300") << "tried last at the remembered size";
+    EXPECT_FALSE(Video().IsStreaming());
+}
+
 // A camera of 640 x 480, 1280 x 720 and 1920 x 1080: the list steps by the
 // smallest size and so offers 1280 x 960, which the camera answers with the
 // nearest size it has.

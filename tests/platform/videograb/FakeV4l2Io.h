@@ -26,6 +26,7 @@ public:
         std::string Card;
         std::uint32_t Caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
         bool OpenFails = false;
+        int OpensLeft = -1; // opens that succeed before the next fail; -1 for no end
     };
     struct Control {
         std::int32_t Min = 0;
@@ -120,10 +121,12 @@ public:
     int Open(const std::string& path) override
     {
         const auto node = FindNode(path);
-        if (node == Nodes.end() || node->OpenFails || Unplugged) {
+        if (node == Nodes.end() || node->OpenFails || node->OpensLeft == 0 || Unplugged) {
             errno = ENOENT;
             return -1;
         }
+        if (node->OpensLeft > 0)
+            --node->OpensLeft;
         const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC);
         OpenFds.insert(fd);
         FdNodes[fd] = path;

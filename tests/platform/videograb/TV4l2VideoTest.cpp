@@ -51,6 +51,23 @@ TEST(TV4l2VideoTest, ListsCaptureNodesOnlyWithEqualNamesToldApart)
     EXPECT_EQ(f.Io->StreamFd, *f.Io->OpenFds.begin());
 }
 
+// The microscope is listed, then cannot be opened (it went, or another
+// program holds it): the camera in use stays open and streams on.
+TEST(TV4l2VideoTest, ADeviceThatCannotBeOpenedLeavesTheOneInUseOpen)
+{
+    Fixture f;
+    f.Io->Nodes = {{"/dev/video0", "Camera"}, {"/dev/video1", "Microscope"}};
+    ASSERT_TRUE(f.Video.OpenDevice("Camera"));
+    f.Io->Nodes[1].OpensLeft = 1; // the listing's open only
+
+    EXPECT_FALSE(f.Video.OpenDevice("Microscope"));
+    EXPECT_NE(f.Video.Error().find("Cannot open /dev/video1"), std::string::npos) << f.Video.Error();
+    EXPECT_TRUE(f.Video.IsOpen());
+    EXPECT_EQ(f.Io->OpenFds.size(), 1u);
+    ASSERT_TRUE(f.Video.StartStreaming());
+    EXPECT_EQ(f.Io->StreamFd, *f.Io->OpenFds.begin());
+}
+
 TEST(TV4l2VideoTest, ListingFailuresAreReported)
 {
     Fixture f;
