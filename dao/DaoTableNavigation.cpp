@@ -105,13 +105,20 @@ std::int32_t TDaoTable::NoteRecord(std::int32_t handle)
     return entry;
 }
 
-const TDaoTable::TNotedRecord* TDaoTable::GoodNote(std::int32_t entry) const
+const TDaoTable::TNotedRecord* TDaoTable::NoteOfEntry(std::int32_t entry) const
 {
     if (entry <= 0 || static_cast<std::size_t>(entry) > FNotedRecords.size())
         return nullptr;
-    const TNotedRecord& noted = FNotedRecords[static_cast<std::size_t>(entry) - 1];
-    const auto holder = FNoteOfHandle.find(noted.Handle);
-    return holder != FNoteOfHandle.end() && holder->second == entry ? &noted : nullptr;
+    return &FNotedRecords[static_cast<std::size_t>(entry) - 1];
+}
+
+const TDaoTable::TNotedRecord* TDaoTable::GoodNote(std::int32_t entry) const
+{
+    const TNotedRecord* noted = NoteOfEntry(entry);
+    if (!noted)
+        return nullptr;
+    const auto holder = FNoteOfHandle.find(noted->Handle);
+    return holder != FNoteOfHandle.end() && holder->second == entry ? noted : nullptr;
 }
 
 void TDaoTable::ForgetDeletedRecord(std::int32_t handle)
@@ -201,9 +208,8 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
     if (FBookmarkable && entry != 0) {
         const TNotedRecord* noted = GoodNote(entry);
         if (!noted) {
-            const bool goneElsewhere = static_cast<std::size_t>(entry) <= FNotedRecords.size() && entry > 0
-                && FNotedRecords[static_cast<std::size_t>(entry) - 1].Gone;
-            if (!goneElsewhere)
+            const TNotedRecord* known = NoteOfEntry(entry);
+            if (!known || !known->Gone)
                 DatabaseError(E2024);
             // Its handle may name a record added since: the recordset is
             // not asked.
@@ -282,8 +288,8 @@ int TDaoTable::CompareBookmarks(const TBookmark* first, const TBookmark* second)
     // when they were noted.
     const auto order = [&](const TBookmark& bookmark) {
         const std::int32_t entry = HandleOfBytes(bookmark);
-        const bool known = entry > 0 && static_cast<std::size_t>(entry) <= FNotedRecords.size();
-        return std::pair(known ? FNotedRecords[static_cast<std::size_t>(entry) - 1].Handle : entry, entry);
+        const TNotedRecord* known = NoteOfEntry(entry);
+        return std::pair(known ? known->Handle : entry, entry);
     };
     const auto a = order(*first);
     const auto b = order(*second);
