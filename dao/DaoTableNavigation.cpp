@@ -83,6 +83,13 @@ jet::EngineError DeletedRecordError(const jet::EngineError& error)
     return jet::EngineError(jet::errRecordDeleted, kRecordDeleted, error.Source());
 }
 
+// Whether a record's values read as the texts given, one for one.
+bool HoldsTexts(const TDaoRecordBuffer& record, const std::vector<std::string>& texts)
+{
+    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+    return std::equal(record.Values.begin(), record.Values.end(), texts.begin(), texts.end(), sameText);
+}
+
 } // namespace
 
 // --- Bookmarks ---
@@ -742,8 +749,7 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
         TakePositionFromCursor();
         Resync(rmExact);
         const TDaoRecordBuffer* shown = ActiveDaoBuffer();
-        const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
-        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(), sameText);
+        return shown && HoldsTexts(*shown, texts);
     } catch (const jet::EngineError&) {
         return false;
     } catch (const EDatabaseError&) {
@@ -753,12 +759,10 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
 
 bool TDaoTable::FindRecordByValues(const std::vector<std::string>& texts)
 {
-    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
     std::unique_ptr<TRecordBuffer> scratch = AllocRecordBuffer();
     InternalFirst();
     while (GetRecord(*scratch, gmNext) == grOK) {
-        const auto& values = static_cast<const TDaoRecordBuffer&>(*scratch).Values;
-        if (std::equal(values.begin(), values.end(), texts.begin(), texts.end(), sameText)) {
+        if (HoldsTexts(static_cast<const TDaoRecordBuffer&>(*scratch), texts)) {
             Resync(rmExact);
             return true;
         }
