@@ -966,9 +966,7 @@ int TDaoTable::GetRecNo()
         // Below 0 the cursor stands on no record, as it does only between
         // moves: the counter still names the record the buffers show, where
         // -1 would report a record 0 that no record has.
-        const long position = FRecordset->AbsolutePosition();
-        if (position >= 0)
-            FCurrentPosition = static_cast<int>(position);
+        TakePositionFromCursor();
     }
     return FCurrentPosition + 1;
 }
