@@ -371,7 +371,7 @@ private:
                                                 const jet::Variant& indexes, const jet::Variant& required) const;
     void AppendFields(const jet::TableDefPtr& tableDef, const std::vector<RequestedField>& fields, bool addToStored,
                       const std::string& primaryKeyName);
-    void SetRequiredFields(const std::string& tableName, const std::vector<RequestedField>& fields);
+    void SetRequiredFields(const jet::TableDefPtr& tableDef, const std::vector<RequestedField>& fields);
     void CompactInto(const std::string& fileName, const std::string& password,
                      const std::function<void(const std::string& source, const std::string& destination,
                                               const std::string& sourceLocale)>& compact);

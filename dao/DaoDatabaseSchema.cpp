@@ -130,11 +130,11 @@ void TDaoDatabase::AppendFields(const jet::TableDefPtr& tableDef, const std::vec
     }
 }
 
-void TDaoDatabase::SetRequiredFields(const std::string& tableName, const std::vector<RequestedField>& fields)
+void TDaoDatabase::SetRequiredFields(const jet::TableDefPtr& tableDef, const std::vector<RequestedField>& fields)
 {
     for (const RequestedField& requested : fields)
         if (requested.Required == 1)
-            StoredTableDef(tableName)->Fields().Item(requested.Name)->SetRequired(true);
+            tableDef->Fields().Item(requested.Name)->SetRequired(true);
 }
 
 bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant& fieldNames,
@@ -160,9 +160,7 @@ bool TDaoDatabase::CreateTable(const std::string& tableName, const jet::Variant&
     // holds.
     const jet::TableDefPtr tableDef = DatabaseRef().CreateTableDef(tableName);
     AppendFields(tableDef, fields, false, PrimaryKeyName(tableName));
-    for (const RequestedField& requested : fields)
-        if (requested.Required == 1)
-            tableDef->Fields().Item(requested.Name)->SetRequired(true);
+    SetRequiredFields(tableDef, fields);
     if (complete)
         complete(tableDef);
     // The engine appends no definition without fields: a table of none is
@@ -201,7 +199,7 @@ bool TDaoDatabase::AddFieldsToTable(const std::string& tableName, const jet::Var
         DeletePrimaryKey(tableDef);
     AppendFields(tableDef, fields, true, PrimaryKeyName(tableName));
     RefreshDefinitions();
-    SetRequiredFields(tableName, fields);
+    SetRequiredFields(StoredTableDef(tableName), fields);
     RefreshDefinitions();
     return true;
 }

@@ -857,6 +857,8 @@ private:
     };
     std::vector<TDeletedNote> FDeletedNotes;
     std::int32_t NoteRecord(std::int32_t handle);
+    // The entry numbered so, good or not; null for a number never handed out.
+    const TNotedRecord* NoteOfEntry(std::int32_t entry) const;
     const TNotedRecord* GoodNote(std::int32_t entry) const;
     void ForgetDeletedRecord(std::int32_t handle);
     void NoteRecordGone(std::int32_t handle);

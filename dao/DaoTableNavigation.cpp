@@ -83,6 +83,13 @@ jet::EngineError DeletedRecordError(const jet::EngineError& error)
     return jet::EngineError(jet::errRecordDeleted, kRecordDeleted, error.Source());
 }
 
+// Whether a record's values read as the texts given, one for one.
+bool HoldsTexts(const TDaoRecordBuffer& record, const std::vector<std::string>& texts)
+{
+    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
+    return std::equal(record.Values.begin(), record.Values.end(), texts.begin(), texts.end(), sameText);
+}
+
 } // namespace
 
 // --- Bookmarks ---
@@ -105,13 +112,20 @@ std::int32_t TDaoTable::NoteRecord(std::int32_t handle)
     return entry;
 }
 
-const TDaoTable::TNotedRecord* TDaoTable::GoodNote(std::int32_t entry) const
+const TDaoTable::TNotedRecord* TDaoTable::NoteOfEntry(std::int32_t entry) const
 {
     if (entry <= 0 || static_cast<std::size_t>(entry) > FNotedRecords.size())
         return nullptr;
-    const TNotedRecord& noted = FNotedRecords[static_cast<std::size_t>(entry) - 1];
-    const auto holder = FNoteOfHandle.find(noted.Handle);
-    return holder != FNoteOfHandle.end() && holder->second == entry ? &noted : nullptr;
+    return &FNotedRecords[static_cast<std::size_t>(entry) - 1];
+}
+
+const TDaoTable::TNotedRecord* TDaoTable::GoodNote(std::int32_t entry) const
+{
+    const TNotedRecord* noted = NoteOfEntry(entry);
+    if (!noted)
+        return nullptr;
+    const auto holder = FNoteOfHandle.find(noted->Handle);
+    return holder != FNoteOfHandle.end() && holder->second == entry ? noted : nullptr;
 }
 
 void TDaoTable::ForgetDeletedRecord(std::int32_t handle)
@@ -201,9 +215,8 @@ void TDaoTable::InternalGotoBookmark(const TBookmark& bookmark)
     if (FBookmarkable && entry != 0) {
         const TNotedRecord* noted = GoodNote(entry);
         if (!noted) {
-            const bool goneElsewhere = static_cast<std::size_t>(entry) <= FNotedRecords.size() && entry > 0
-                && FNotedRecords[static_cast<std::size_t>(entry) - 1].Gone;
-            if (!goneElsewhere)
+            const TNotedRecord* known = NoteOfEntry(entry);
+            if (!known || !known->Gone)
                 DatabaseError(E2024);
             // Its handle may name a record added since: the recordset is
             // not asked.
@@ -282,8 +295,8 @@ int TDaoTable::CompareBookmarks(const TBookmark* first, const TBookmark* second)
     // when they were noted.
     const auto order = [&](const TBookmark& bookmark) {
         const std::int32_t entry = HandleOfBytes(bookmark);
-        const bool known = entry > 0 && static_cast<std::size_t>(entry) <= FNotedRecords.size();
-        return std::pair(known ? FNotedRecords[static_cast<std::size_t>(entry) - 1].Handle : entry, entry);
+        const TNotedRecord* known = NoteOfEntry(entry);
+        return std::pair(known ? known->Handle : entry, entry);
     };
     const auto a = order(*first);
     const auto b = order(*second);
@@ -736,8 +749,7 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
         TakePositionFromCursor();
         Resync(rmExact);
         const TDaoRecordBuffer* shown = ActiveDaoBuffer();
-        const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
-        return shown && std::equal(shown->Values.begin(), shown->Values.end(), texts.begin(), texts.end(), sameText);
+        return shown && HoldsTexts(*shown, texts);
     } catch (const jet::EngineError&) {
         return false;
     } catch (const EDatabaseError&) {
@@ -747,12 +759,10 @@ bool TDaoTable::ReturnToRecord(std::int32_t handle, const std::vector<std::strin
 
 bool TDaoTable::FindRecordByValues(const std::vector<std::string>& texts)
 {
-    const auto sameText = [](const TDaoValue& value, const std::string& text) { return value.Text() == text; };
     std::unique_ptr<TRecordBuffer> scratch = AllocRecordBuffer();
     InternalFirst();
     while (GetRecord(*scratch, gmNext) == grOK) {
-        const auto& values = static_cast<const TDaoRecordBuffer&>(*scratch).Values;
-        if (std::equal(values.begin(), values.end(), texts.begin(), texts.end(), sameText)) {
+        if (HoldsTexts(static_cast<const TDaoRecordBuffer&>(*scratch), texts)) {
             Resync(rmExact);
             return true;
         }
@@ -956,9 +966,7 @@ int TDaoTable::GetRecNo()
         // Below 0 the cursor stands on no record, as it does only between
         // moves: the counter still names the record the buffers show, where
         // -1 would report a record 0 that no record has.
-        const long position = FRecordset->AbsolutePosition();
-        if (position >= 0)
-            FCurrentPosition = static_cast<int>(position);
+        TakePositionFromCursor();
     }
     return FCurrentPosition + 1;
 }
