@@ -253,3 +253,24 @@ TEST(OdbcConnectionString, LeavesOutTheTypeAndEmptyItemsAndNamesTheSource)
 }
 
 } // namespace
+
+// A make-table on the source copies every row and field of its SELECT, into
+// a new table of the source or of a database file of ours.
+TEST_F(OdbcDatabase, AMakeTableCopiesEveryRowIntoTheSourceOrAFile)
+{
+    Db->Execute("SELECT Name, Price INTO Copied FROM parts ORDER BY Id");
+    EXPECT_EQ(DirectValue("SELECT group_concat(Name || '=' || Price, ' ') FROM Copied"),
+              "washer=0.05 bolt=0.4 gear=12.5");
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("copy.mdb").toStdString();
+    Workspace->CreateDatabase(file, ";LANGID=0x0409;CP=1252;COUNTRY=0")->Close();
+    Db->Execute("SELECT Name, Price INTO Cheap IN '" + file + "' FROM parts WHERE Price < 1 ORDER BY Id");
+    const jet::DatabasePtr copy = Workspace->OpenDatabase(file, false, true, "");
+    const jet::RecordsetPtr rows = copy->OpenRecordset("Cheap", jet::dbOpenSnapshot);
+    EXPECT_EQ(ValuesOf(rows, "Name"), Strings({"washer", "bolt"}));
+    rows->MoveFirst();
+    EXPECT_EQ(ValuesOf(rows, "Price"), Strings({"0.05", "0.4"}));
+    copy->Close();
+}
