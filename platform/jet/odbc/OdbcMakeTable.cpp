@@ -82,6 +82,17 @@ void MakeTableOf(Database& target, const std::string& name, Recordset& rows)
     target.TableDefs().Append(table);
 }
 
+// The fields of a recordset, looked up once rather than for each row.
+std::vector<FieldPtr> FieldsOf(Recordset& rows)
+{
+    Collection<Field>& fields = rows.Fields();
+    std::vector<FieldPtr> list;
+    list.reserve(static_cast<std::size_t>(fields.Count()));
+    for (int i = 0; i < fields.Count(); ++i)
+        list.push_back(fields.Item(i));
+    return list;
+}
+
 } // namespace
 
 void OdbcDatabase::MakeTable(const std::string& text, const std::vector<Variant>& parameters, const Aliases& aliases)
@@ -105,11 +116,12 @@ void OdbcDatabase::MakeTable(const std::string& text, const std::vector<Variant>
         sqlite::Savepoint savepoint(file->Sql(), "jet.copy");
         MakeTableOf(*file, into.IntoTable, *rows);
         const RecordsetPtr target = file->OpenRecordset(into.IntoTable, dbOpenTable, dbAppendOnly, -1);
-        const int fields = rows->Fields().Count();
+        const std::vector<FieldPtr> from = FieldsOf(*rows);
+        const std::vector<FieldPtr> to = FieldsOf(*target);
         for (; !rows->Eof(); rows->MoveNext(), ++count) {
             target->AddNew();
-            for (int i = 0; i < fields; ++i)
-                target->Fields().Item(i)->SetValue(rows->Fields().Item(i)->Value());
+            for (std::size_t i = 0; i < from.size(); ++i)
+                to[i]->SetValue(from[i]->Value());
             target->Update();
         }
         target->Close();
@@ -126,19 +138,19 @@ void OdbcDatabase::MakeTable(const std::string& text, const std::vector<Variant>
         try {
             MakeTableOf(*this, into.IntoTable, *rows);
             const std::string& quote = Connection().IdentifierQuote();
-            Collection<Field>& fields = rows->Fields();
+            const std::vector<FieldPtr> from = FieldsOf(*rows);
             std::string columns, markers;
-            for (int i = 0; i < fields.Count(); ++i) {
-                columns += (i ? ", " : "") + odbc::QuoteName(fields.Item(i)->Name(), quote);
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                columns += (i ? ", " : "") + odbc::QuoteName(from[i]->Name(), quote);
                 markers += i ? ", ?" : "?";
             }
             const auto insert = NewStatement();
             insert->Prepare("INSERT INTO " + odbc::QuoteName(*TableSpelling(into.IntoTable), quote) + " (" + columns
                             + ") VALUES (" + markers + ")");
-            std::vector<Variant> values(static_cast<std::size_t>(fields.Count()));
+            std::vector<Variant> values(from.size());
             for (; !rows->Eof(); rows->MoveNext(), ++count) {
                 for (std::size_t i = 0; i < values.size(); ++i)
-                    values[i] = fields.Item(static_cast<int>(i))->Value();
+                    values[i] = from[i]->Value();
                 insert->BindParameters(values);
                 insert->Execute();
             }

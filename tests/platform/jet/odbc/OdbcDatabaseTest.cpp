@@ -253,3 +253,41 @@ TEST(OdbcConnectionString, LeavesOutTheTypeAndEmptyItemsAndNamesTheSource)
 }
 
 } // namespace
+
+// A make-table on the source copies every row and field of its SELECT, into
+// a new table of the source or of a database file of ours.
+TEST_F(OdbcDatabase, AMakeTableCopiesEveryRowIntoTheSourceOrAFile)
+{
+    Db->Execute("SELECT Name, Price INTO Copied FROM parts ORDER BY Id");
+    EXPECT_EQ(DirectValue("SELECT group_concat(Name || '=' || Price, ' ') FROM Copied"),
+              "washer=0.05 bolt=0.4 gear=12.5");
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("copy.mdb").toStdString();
+    Workspace->CreateDatabase(file, ";LANGID=0x0409;CP=1252;COUNTRY=0")->Close();
+    Db->Execute("SELECT Name, Price INTO Cheap IN '" + file + "' FROM parts WHERE Price < 1 ORDER BY Id");
+    const jet::DatabasePtr copy = Workspace->OpenDatabase(file, false, true, "");
+    const jet::RecordsetPtr rows = copy->OpenRecordset("Cheap", jet::dbOpenSnapshot);
+    EXPECT_EQ(ValuesOf(rows, "Name"), Strings({"washer", "bolt"}));
+    rows->MoveFirst();
+    EXPECT_EQ(ValuesOf(rows, "Price"), Strings({"0.05", "0.4"}));
+    copy->Close();
+}
+
+// A make-table into a database file whose rows do not fit its new table
+// leaves the file without the table. (The SQLite driver says DECIMAL(10,2)
+// is a text of 2 characters.)
+TEST_F(OdbcDatabase, AMakeTableIntoAFileThatFailsLeavesNoTableThere)
+{
+    Direct("CREATE TABLE later (Id INTEGER PRIMARY KEY, Code DECIMAL(10,2));"
+           "INSERT INTO later VALUES (1, '1'), (2, '12345.67');");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("copy.mdb").toStdString();
+    Workspace->CreateDatabase(file, ";LANGID=0x0409;CP=1252;COUNTRY=0")->Close();
+    EXPECT_NE(ErrorOf([&] { Db->Execute("SELECT Id, Code INTO Copied IN '" + file + "' FROM later ORDER BY Id"); }), 0);
+    const jet::DatabasePtr copy = Workspace->OpenDatabase(file, false, true, "");
+    EXPECT_EQ(ErrorOf([&] { copy->TableDefs().Item("Copied"); }), jet::errItemNotFound);
+    copy->Close();
+}
